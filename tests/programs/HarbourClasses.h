@@ -2,7 +2,8 @@
 // with the boat and the ball built on it, the fog volume, and the mirror with the camera
 // that draws its picture. No level the game plays can name one. The runs that play the
 // harbour register them here, after the game's own classes, before its level loads: the
-// vehicle before the two built on it, which copy its properties as they register.
+// vehicle before the two built on it, which copy its properties as they register. The
+// level tool registers them too, to check the harbour's script against their natives.
 #pragma once
 
 #include "actors/MirrorGizmo.h"

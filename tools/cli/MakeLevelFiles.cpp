@@ -5,7 +5,9 @@
 //
 // "<name>.ostrel.txt" becomes the script program "<name>.ostrel" beside it: "function"
 // lines, each followed by the "call" and "callactor" lines of its body, which call natives
-// with the arguments written after them (tools/LevelScriptWriter.h says how).
+// with the arguments written after them (tools/LevelScriptWriter.h says how); a native
+// neither the game nor the harbour's program (tests/programs) exports is refused, naming
+// the description's line.
 // "<name>.pkg.txt" becomes the package "<name>.pkg" beside it: one line per chunk,
 // "bank <name> <file>" (a sound bank, its size first), "chunk <tag> <name> <file>" or
 // "simfile <tag> <name> <file>" (a cloth or soft-body file, its version and size first),
@@ -31,6 +33,9 @@
 //   a gently rippling "<name>.wdf" beside the set)
 // The partition cuts every room after the first out of the first by its box's faces.
 // "#" starts a comment. Descriptions are removed from the disc.
+#include "game/flow/Game.h"
+#include "script/OstrelVirtualMachine.h"
+#include "tests/programs/HarbourClasses.h"
 #include "tools/ClothWriter.h"
 #include "tools/LevelScriptWriter.h"
 #include "tools/PackageWriter.h"
@@ -85,7 +90,7 @@ bool makeScript(const fs::path& description, const fs::path& target) {
   std::ifstream in(description);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::string program, error;
-  if (!writeLevelScript(target.stem().string(), text, program, error)) {
+  if (!writeLevelScript(target.stem().string(), text, program, error, levelScriptNativeExported)) {
     fprintf(stderr, "%s: %s\n", description.string().c_str(), error.c_str());
     return false;
   }
@@ -453,6 +458,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   const fs::path disc = argv[1];
+  // The scripts' calls are checked against the natives exported by the programs that play
+  // the disc's levels: a script machine of the tool's own, registered as the game's
+  // start-up registers it, with the classes the harbour's program adds.
+  OstrelVirtualMachine::init();
+  CGame::registerClasses();
+  registerHarbourClasses();
   std::vector<fs::path> descriptions;
   for (const auto& entry : fs::recursive_directory_iterator(disc)) {
     std::string name = entry.path().filename().string();
