@@ -3,7 +3,8 @@
 // that draws its picture. No level the game plays can name one. The runs that play the
 // harbour register them here, after the game's own classes, before its level loads: the
 // vehicle before the two built on it, which copy its properties as they register. The
-// level tool registers them too, to check the harbour's script against their natives.
+// level tool registers them too, after it has checked every other level's script against
+// the game's natives alone, to check the harbour's script (kHarbourScript) against theirs.
 #pragma once
 
 #include "actors/MirrorGizmo.h"
@@ -14,6 +15,9 @@
 #include "entity/EntityClassTypeRegistry.h"
 #include "game/actors/Boat.h"
 #include "game/actors/PhysBallActor.h"
+
+// The description of the one level script that may call these classes' natives.
+const char kHarbourScript[] = "Harbour.ostrel.txt";
 
 inline void registerHarbourClasses() {
   CVehicle::initClass(gActorClassRegistry);
