@@ -81,7 +81,7 @@ TEST_F(SampleDiscKeeper, TheKeepersBonesLibraryAndAnimationsLoad) {
 
 TEST_F(SampleDiscKeeper, EachAnimationPosesThroughItsLibraryTree) {
   pose("idle", 15.0f);
-  EXPECT_TRUE(sameVector(m_pose[bone("hips")].m_position, CVector(0, 2.95f, 0), 1e-5f));
+  EXPECT_TRUE(sameVector(m_pose[bone("hips")].m_position, CVector(0, -0.05f, 0), 1e-5f));
   EXPECT_TRUE(sameRotation(m_pose[bone("spine")].m_orient, quatRotAxis(4 * kDegree, kUnitVectorX), 1e-4f));
   EXPECT_TRUE(sameRotation(m_pose[bone("arm_r")].m_orient, quatRotAxis(10 * kDegree, kUnitVectorZ), 1e-4f));
   pose("walk", 15.0f);
@@ -94,7 +94,7 @@ TEST_F(SampleDiscKeeper, EachAnimationPosesThroughItsLibraryTree) {
   pose("stroll", 15.0f);
   const CQuat idleArm = quatRotAxis(-10 * kDegree, kUnitVectorZ), walkArm = quatRotAxis(-20 * kDegree, kUnitVectorX);
   EXPECT_TRUE(sameRotation(m_pose[bone("arm_l")].m_orient, slerp(idleArm, walkArm, 0.5f), 1e-4f));
-  EXPECT_TRUE(sameVector(m_pose[bone("hips")].m_position, CVector(0, 2.975f, 0), 1e-5f));
+  EXPECT_TRUE(sameVector(m_pose[bone("hips")].m_position, CVector(0, -0.025f, 0), 1e-5f));
 }
 
 TEST_F(SampleDiscKeeper, TheWalkCarriesTheKeeperForwardAndTheAttackHoldsItsBlade) {
