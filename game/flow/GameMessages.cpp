@@ -44,16 +44,27 @@ CBitFont** const kGameFontPointers[] = {&gTitleFont, &gMenuFont,   &gHelptextFon
                                         &gMediumFont, &gSmallFont, &gMatrixFont,   &gEdFont};
 
 // Draws the box behind a laid-out message and notes it in the record as the message's own.
+// The box holds the laid-out elements, a pixel wider and taller than they reach: a line
+// further right or lower than those before it widens it to that line's edge (grown by the
+// whole line, a left-aligned message whose second line is its longest stood in a box twice
+// its width). Without elements it is the pixel at the safe area's far corner.
 void drawMessageBackdrop(const CTaggedTextParser& parser, float left, float top, float width, float height,
                          uint32_t color, const void* poMessage) {
   float boxX = left + width, boxY = top + height, boxW = 1.0f, boxH = 1.0f;
-  for (int i = 0; i < parser.getElementCount(); ++i) {
-    const CTaggedTextElement& element = parser.getElement(i);
-    const float x = static_cast<float>(element.x), y = static_cast<float>(element.y);
-    if (x < boxX) boxX = x;
-    if (y < boxY) boxY = y;
-    if (x + static_cast<float>(element.width) > boxX + boxW) boxW += static_cast<float>(element.width);
-    if (y + static_cast<float>(element.height) > boxY + boxH) boxH += static_cast<float>(element.height);
+  if (parser.getElementCount() > 0) {
+    float right = 0.0f, bottom = 0.0f;
+    for (int i = 0; i < parser.getElementCount(); ++i) {
+      const CTaggedTextElement& element = parser.getElement(i);
+      const float x = static_cast<float>(element.x), y = static_cast<float>(element.y);
+      const float elementRight = x + static_cast<float>(element.width);
+      const float elementBottom = y + static_cast<float>(element.height);
+      if (i == 0 || x < boxX) boxX = x;
+      if (i == 0 || y < boxY) boxY = y;
+      if (i == 0 || elementRight > right) right = elementRight;
+      if (i == 0 || elementBottom > bottom) bottom = elementBottom;
+    }
+    boxW = right - boxX + 1.0f;
+    boxH = bottom - boxY + 1.0f;
   }
   uint32_t alpha = color >> 24;
   if (alpha > kMessageBackdropMaxAlpha) alpha = kMessageBackdropMaxAlpha;
