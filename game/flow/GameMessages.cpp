@@ -44,12 +44,31 @@ CBitFont** const kGameFontPointers[] = {&gTitleFont, &gMenuFont,   &gHelptextFon
                                         &gMediumFont, &gSmallFont, &gMatrixFont,   &gEdFont};
 
 // Draws the box behind a laid-out message and notes it in the record as the message's own.
-// The box holds the laid-out elements, a pixel wider and taller than they reach: a line
-// further right or lower than those before it widens it to that line's edge (grown by the
-// whole line, a left-aligned message whose second line is its longest stood in a box twice
-// its width). Without elements it is the pixel at the safe area's far corner.
 void drawMessageBackdrop(const CTaggedTextParser& parser, float left, float top, float width, float height,
                          uint32_t color, const void* poMessage) {
+  float edges[4];
+  CGame::messageBackdropBox(parser, left, top, width, height, edges);
+  uint32_t alpha = color >> 24;
+  if (alpha > kMessageBackdropMaxAlpha) alpha = kMessageBackdropMaxAlpha;
+  CHUDPoly box;
+  box.m_fX = edges[0];
+  box.m_fY = edges[1];
+  box.m_fWidth = edges[2] - edges[0];
+  box.m_fHeight = edges[3] - edges[1];
+  box.m_nColor = alpha << 24;
+  box.draw(ePolyBlendAlpha, eClampBoth);
+  if (alpha > 0)
+    gScreenRecord.vNotePanel("message box", box.m_fX, box.m_fY, box.m_fX + box.m_fWidth, box.m_fY + box.m_fHeight,
+                             poMessage);
+}
+
+}  // namespace
+
+// The box holds the laid-out elements: a line reaching further right (or lower) than those
+// before it widens the box to its edge, not by its whole width, which stood a left-aligned
+// message whose second line was its longest in a box twice its width.
+void CGame::messageBackdropBox(const CTaggedTextParser& parser, float left, float top, float width, float height,
+                               float box[4]) {
   float boxX = left + width, boxY = top + height, boxW = 1.0f, boxH = 1.0f;
   if (parser.getElementCount() > 0) {
     float right = 0.0f, bottom = 0.0f;
@@ -66,21 +85,11 @@ void drawMessageBackdrop(const CTaggedTextParser& parser, float left, float top,
     boxW = right - boxX + 1.0f;
     boxH = bottom - boxY + 1.0f;
   }
-  uint32_t alpha = color >> 24;
-  if (alpha > kMessageBackdropMaxAlpha) alpha = kMessageBackdropMaxAlpha;
-  CHUDPoly box;
-  box.m_fX = boxX - kMessageBackdropMargin;
-  box.m_fY = boxY - kMessageBackdropMargin;
-  box.m_fWidth = boxW + kMessageBackdropGrowth;
-  box.m_fHeight = boxH + kMessageBackdropGrowth;
-  box.m_nColor = alpha << 24;
-  box.draw(ePolyBlendAlpha, eClampBoth);
-  if (alpha > 0)
-    gScreenRecord.vNotePanel("message box", box.m_fX, box.m_fY, box.m_fX + box.m_fWidth, box.m_fY + box.m_fHeight,
-                             poMessage);
+  box[0] = boxX - kMessageBackdropMargin;
+  box[1] = boxY - kMessageBackdropMargin;
+  box[2] = box[0] + boxW + kMessageBackdropGrowth;
+  box[3] = box[1] + boxH + kMessageBackdropGrowth;
 }
-
-}  // namespace
 
 void CGame::displayMessage(const char* text, float time, int slot, float x, float y, int alignX, bool bBackdrop,
                            uint32_t color, CBitFont* font, float scale) {
