@@ -95,6 +95,9 @@ class CharacterTypesGlobals {
   static void initClass();
 };
 
+// "Display AI Node Stage" on the "Character" tweak page: the AI nodes' debug markers.
+extern bool sGVarDebugAINodeStage;
+
 class CCharacter : public CCharacterBase {
  public:
   static CEntityClassType& registryEntry();

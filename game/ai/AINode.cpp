@@ -156,7 +156,10 @@ void CAINode::processProximity() {
       // Its context text handed to the HUD for the hero near it: the node's job as his.
       vNoteAct(eActTriggered);
     }
-    gEd.queueSphere(getWorldPosition() + CVector(0.0f, 4.0f, 0.0f), 1.0f, 4, 0xff00ff00u, 1, getName());
+    // The node's marker for a hero near it is debug drawing, shown like the rest of it only
+    // when its switch is on: a bright green ball stood beside the hero in play.
+    if (sGVarDebugAINodeStage)
+      gEd.queueSphere(getWorldPosition() + CVector(0.0f, 4.0f, 0.0f), 1.0f, 4, 0xff00ff00u, 1, getName());
   }
 }
 

@@ -16,6 +16,7 @@ class CBitFont;
 class CCharacter;
 class CDisplayList;
 class CStrList;
+class CTaggedTextParser;
 struct SController;
 
 // One on-screen message slot.
@@ -220,6 +221,11 @@ class CGame : public CGameBase {
                       uint32_t color, CBitFont* font, float scale);
   void resetMessages();
   void renderMessages() override;
+  // The box drawn behind a laid-out message with a backdrop (left, top, right, bottom): its
+  // elements' box grown by a pixel, then by the margins; without elements, the pixel at the
+  // safe area's (left, top, width, height) far corner, with the margins.
+  static void messageBackdropBox(const CTaggedTextParser& parser, float left, float top, float width, float height,
+                                 float box[4]);
   virtual void initFonts();
   virtual void killFonts();
   virtual void cacheFonts();

@@ -74,8 +74,8 @@ void CGame::createDisplayList() {
 
 void CGame::renderDisplayList() {
   const bool bMenuActive = gMenuController->isMenuActive();
-  // What is drawn over the scene in play goes to the record, the title's menus not.
-  if (!m_bInFrontEnd) gScreenRecord.vOpenFrame();
+  // What is drawn over the scene goes to the record, in play and on the title's menus.
+  gScreenRecord.vOpenFrame();
   if (bMenuActive && !gMenuController->getRenderGameBehindMenu()) {
     CMini3D::beginScene();
     gOverlay->render();

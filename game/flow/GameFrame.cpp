@@ -110,7 +110,6 @@ bool CGame::gameLoopStart(bool bFlag, String& error) {
     gGameViewList[i]->m_nInsideHeroFrames = 0;
   }
   resetMessages();
-  gScreenRecord.vReset();
   resetScreenFade();
   m_fFlashReturnTime = 0.0f;
   m_bFlashActive = false;

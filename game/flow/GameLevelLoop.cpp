@@ -199,6 +199,8 @@ void CGame::run() {
   }
   const uint32_t nFirstPoll = controlPollCount;
   gFramesPresented = 0;
+  // The closing report counts the run's frames, the title's menus and every level's.
+  gScreenRecord.vReset();
   gFrameLimit = m_nHostFrameLimit;
   // Automation's waits run while the loop runs, levels or none.
   m_bGameLoopRunning = true;

@@ -46,22 +46,15 @@ CBitFont** const kGameFontPointers[] = {&gTitleFont, &gMenuFont,   &gHelptextFon
 // Draws the box behind a laid-out message and notes it in the record as the message's own.
 void drawMessageBackdrop(const CTaggedTextParser& parser, float left, float top, float width, float height,
                          uint32_t color, const void* poMessage) {
-  float boxX = left + width, boxY = top + height, boxW = 1.0f, boxH = 1.0f;
-  for (int i = 0; i < parser.getElementCount(); ++i) {
-    const CTaggedTextElement& element = parser.getElement(i);
-    const float x = static_cast<float>(element.x), y = static_cast<float>(element.y);
-    if (x < boxX) boxX = x;
-    if (y < boxY) boxY = y;
-    if (x + static_cast<float>(element.width) > boxX + boxW) boxW += static_cast<float>(element.width);
-    if (y + static_cast<float>(element.height) > boxY + boxH) boxH += static_cast<float>(element.height);
-  }
+  float edges[4];
+  CGame::messageBackdropBox(parser, left, top, width, height, edges);
   uint32_t alpha = color >> 24;
   if (alpha > kMessageBackdropMaxAlpha) alpha = kMessageBackdropMaxAlpha;
   CHUDPoly box;
-  box.m_fX = boxX - kMessageBackdropMargin;
-  box.m_fY = boxY - kMessageBackdropMargin;
-  box.m_fWidth = boxW + kMessageBackdropGrowth;
-  box.m_fHeight = boxH + kMessageBackdropGrowth;
+  box.m_fX = edges[0];
+  box.m_fY = edges[1];
+  box.m_fWidth = edges[2] - edges[0];
+  box.m_fHeight = edges[3] - edges[1];
   box.m_nColor = alpha << 24;
   box.draw(ePolyBlendAlpha, eClampBoth);
   if (alpha > 0)
@@ -70,6 +63,33 @@ void drawMessageBackdrop(const CTaggedTextParser& parser, float left, float top,
 }
 
 }  // namespace
+
+// The box holds the laid-out elements: a line reaching further right (or lower) than those
+// before it widens the box to its edge, not by its whole width, which stood a left-aligned
+// message whose second line was its longest in a box twice its width.
+void CGame::messageBackdropBox(const CTaggedTextParser& parser, float left, float top, float width, float height,
+                               float box[4]) {
+  float boxX = left + width, boxY = top + height, boxW = 1.0f, boxH = 1.0f;
+  if (parser.getElementCount() > 0) {
+    float right = 0.0f, bottom = 0.0f;
+    for (int i = 0; i < parser.getElementCount(); ++i) {
+      const CTaggedTextElement& element = parser.getElement(i);
+      const float x = static_cast<float>(element.x), y = static_cast<float>(element.y);
+      const float elementRight = x + static_cast<float>(element.width);
+      const float elementBottom = y + static_cast<float>(element.height);
+      if (i == 0 || x < boxX) boxX = x;
+      if (i == 0 || y < boxY) boxY = y;
+      if (i == 0 || elementRight > right) right = elementRight;
+      if (i == 0 || elementBottom > bottom) bottom = elementBottom;
+    }
+    boxW = right - boxX + 1.0f;
+    boxH = bottom - boxY + 1.0f;
+  }
+  box[0] = boxX - kMessageBackdropMargin;
+  box[1] = boxY - kMessageBackdropMargin;
+  box[2] = box[0] + boxW + kMessageBackdropGrowth;
+  box[3] = box[1] + boxH + kMessageBackdropGrowth;
+}
 
 void CGame::displayMessage(const char* text, float time, int slot, float x, float y, int alignX, bool bBackdrop,
                            uint32_t color, CBitFont* font, float scale) {

@@ -70,8 +70,8 @@ void CScreenRecord::vOpenFrame() {
   m_nBoxes = 0;
   m_nLayer = 0;
   m_bOpen = true;
-  // The kit tells what it draws only while a frame is open: the title's menus and the
-  // loading screen, which no record reads, cost it nothing.
+  // The kit tells what it draws only while a frame is open: the loading screen, drawn by
+  // the loading thread, which no record reads, costs it nothing.
   GFxHostSetDrawnListener(vNoteKitDrawing, this);
 }
 

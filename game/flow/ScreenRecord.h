@@ -1,10 +1,11 @@
 // The record of what a frame draws over the scene that a player reads or looks at: the
 // boxes of the texts and panels of the HUD, the messages, the dialog boxes and the menus
-// shown in play, and the frames in which two of them were drawn over each other, for the
-// closing report (a text under another, or under a panel that is not its own box, cannot
-// be read). The frame's drawers note their boxes while the frame is open, in the order the
-// frame's pixels get them; closing it compares them. A veil over the whole screen (a menu's
-// dimming) puts what was drawn before it behind: the paused picture a menu stands on.
+// (the title's and those shown in play), and the frames in which two of them were drawn
+// over each other, for the closing report (a text under another, or under a panel that is
+// not its own box, or running out of its own, cannot be read). The frame's drawers note
+// their boxes while the frame is open, in the order the frame's pixels get them; closing
+// it compares them. A veil over the whole screen (a menu's dimming) puts what was drawn
+// before it behind: the paused picture a menu stands on.
 #pragma once
 
 #include <atomic>
@@ -32,7 +33,7 @@ class CScreenRecord {
 
   CScreenRecord();
 
-  // A new game loop: no frame counted yet.
+  // A new run: no frame counted yet.
   void vReset();
   // Boxes are noted only between the two, on the thread drawing the frame; the vector-UI
   // kit's drawing goes to the record between them.

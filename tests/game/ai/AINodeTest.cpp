@@ -7,6 +7,7 @@
 #include "entity/EntityClassType.h"
 #include "entity/EntityClassTypeRegistry.h"
 #include "entity/EntityProperty.h"
+#include "framework/EditorTools.h"
 #include "framework/GameBase.h"
 #include "game/actors/Character.h"
 #include "tests/actors/PathTestFixture.h"
@@ -192,6 +193,32 @@ TEST_F(AINodeTest, WhoMayUseTheNodeAndWhenItRests) {
   node->release(true);
   node->release(false);
   EXPECT_TRUE(node->isAvailable(walker));
+}
+
+// A hero near a node he may use gets its debug marker, a green ball over it, only with the
+// "Display AI Node Stage" switch on: in play no marker is drawn.
+TEST_F(AINodeTest, AHeroNearANodeShowsItsMarkerOnlyWithTheDebugSwitch) {
+  CAINode* node = makeNode();
+  DynamicString error;
+  CStrList warnings;
+  ASSERT_TRUE(node->setup(error, warnings)) << static_cast<const char*>(error);
+  node->heroCanUseMeFlag = true;
+  CNodeUser* hero = user("Hero", CVector(10, 0, 0));
+  CActor* const previousHero = gHeroList[0];
+  const int previousCount = gHeroCount;
+  gHeroList[0] = hero;
+  gHeroCount = 1;
+  for (bool bSwitch : {false, true}) {
+    SCOPED_TRACE(bSwitch);
+    sGVarDebugAINodeStage = bSwitch;
+    gEd.clearQueuedRenderCalls();
+    node->process(0.1f);
+    EXPECT_EQ(gEd.getQueuedRenderCallCount(), bSwitch ? 1 : 0);
+  }
+  sGVarDebugAINodeStage = false;
+  gEd.clearQueuedRenderCalls();
+  gHeroList[0] = previousHero;
+  gHeroCount = previousCount;
 }
 
 TEST_F(AINodeTest, AnimationsCycleAndTheSetupWarnsOfAnUnknownTag) {

@@ -1,4 +1,6 @@
-// The screen fade's flash, the script fade's checks, the message slots and the timed lights.
+// The screen fade's flash, the script fade's checks, the message slots, the box behind a
+// message and the timed lights.
+#include "framework/TaggedText.h"
 #include "game/flow/Game.h"
 
 #include "render/DynamicLightQueue.h"
@@ -6,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -104,6 +107,43 @@ TEST_F(CGameMessagesTest, AShownMessageIsWrittenOnTheDebugChannel) {
   size_t count = 0;
   for (size_t at = out.find("Message:"); at != std::string::npos; at = out.find("Message:", at + 1)) ++count;
   EXPECT_EQ(count, 2u) << out;
+}
+
+// A laid-out piece of text at (x, y), w by h pixels.
+CTaggedTextElement laidOut(int x, int y, int w, int h) {
+  CTaggedTextElement element;
+  element.x = x;
+  element.y = y;
+  element.width = w;
+  element.height = h;
+  return element;
+}
+
+// The box behind a message holds its lines, a pixel over, with 8 pixels round them: a line
+// reaching further right than those before widens it to that line's edge (a left-aligned
+// message whose second line is its longest stands in a box as wide as that line, not as
+// both lines together), whatever the order; without lines it is the safe area's far corner.
+TEST(GameMessageBackdropTest, TheBoxHoldsTheLinesWhateverTheirOrder) {
+  struct SCase {
+    const char* szCase;
+    std::vector<CTaggedTextElement> lines;
+    float afBox[4];
+  };
+  const SCase cases[] = {
+      {"one line", {laidOut(100, 50, 200, 20)}, {92, 42, 309, 79}},
+      {"the second line longest", {laidOut(40, 150, 180, 19), laidOut(40, 169, 300, 19)}, {32, 142, 349, 197}},
+      {"centred, the first longest", {laidOut(40, 150, 300, 19), laidOut(100, 169, 180, 19)}, {32, 142, 349, 197}},
+      {"the lowest first", {laidOut(60, 169, 100, 19), laidOut(40, 150, 120, 19)}, {32, 142, 169, 197}},
+      {"no lines", {}, {600, 440, 617, 457}},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.szCase);
+    CTaggedTextParser parser;
+    for (const CTaggedTextElement& line : c.lines) parser.appendElement(line);
+    float box[4];
+    CGame::messageBackdropBox(parser, 32.0f, 24.0f, 576.0f, 424.0f, box);
+    for (int k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(box[k], c.afBox[k]) << k;
+  }
 }
 
 CGame::SLight makeTestLight(float duration, float fadeIn, float fadeOut) {

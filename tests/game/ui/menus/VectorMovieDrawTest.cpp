@@ -3,7 +3,9 @@
 // translator with an icon in place of its tag, and a list; the picture matches its
 // golden one, the trace names the movie, a run's --shots pictures show it, and the back
 // end takes its states back afterwards. The sample disc's save slots, in the game's font,
-// keep a saved slot's line inside their list.
+// keep a saved slot's line inside their list, and the extras' entries inside theirs, as the
+// screen record counts it: an entry running past the list's panel is drawn over it.
+#include "game/flow/ScreenRecord.h"
 #include "kits/vectorui/GFxFontLib.h"
 #include "kits/vectorui/GFxHost.h"
 #include "kits/vectorui/GFxTranslator.h"
@@ -315,6 +317,68 @@ TEST_F(CVectorMovieDrawTest, ASavedSlotsLineFitsTheSaveSlotsList) {
       white += rgb[0] > 200 && rgb[1] > 200 && rgb[2] > 200 ? 1 : 0;
     }
   EXPECT_EQ(white, 0) << "text at the slot's detail box, x " << left;
+}
+
+// What the kit draws, noted in a screen record as the game notes it (the view fills the
+// frame buffer, so its pixels are the record's).
+void noteDrawnInRecord(const GFxHostDrawn& drawn, void* user) {
+  if (drawn.bCoversStage) {
+    static_cast<CScreenRecord*>(user)->vNoteVeil();
+    return;
+  }
+  static_cast<CScreenRecord*>(user)->vNoteBox(drawn.bText ? CScreenRecord::eText : CScreenRecord::ePanel,
+                                              drawn.pszText, drawn.afBox[0], drawn.afBox[1], drawn.afBox[2],
+                                              drawn.afBox[3], drawn.poClip, drawn.poMovieRoot);
+}
+
+// The sample disc's options menu, which the extras use, in the game's font: the extras'
+// four entries, each in turn on the highlight bar, stand inside the list; an entry longer
+// than the list is wide runs past its panel and its bar, and the screen record counts the
+// frame, naming the entry and the panel.
+TEST_F(CVectorMovieDrawTest, TheExtrasEntriesFitTheirListAndOneRunningPastItCounts) {
+  const std::string built = std::string(GAME_BINARY_DIR) + "/disc/flash/";
+  for (const char* file : {"common/fonts_en.gfx", "frontend/OptionsMainMenuScreen.gfx"}) {
+    std::ifstream in(built + file, std::ios::binary);
+    ASSERT_TRUE(in) << file;
+    m_oDisc.write(std::string("flash/") + file, Bytes(std::istreambuf_iterator<char>(in), {}));
+  }
+  GFxMovieDef* fontMovie = load("flash\\common\\fonts_en.swf");
+  ASSERT_NE(fontMovie, nullptr) << m_szLoadError;
+  GFxFontLib* library = new GFxFontLib;
+  library->AddFontsFrom(fontMovie, true);
+  loader->SetState(GFxState::State_FontLib, library);
+  library->Release();
+  struct SCase {
+    const char* szLongest;
+    int nFrames;
+  };
+  const SCase cases[] = {{"Character Dossiers", 0}, {"Character Dossiers Of Every Friend And Foe", 4}};
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.szLongest);
+    GFxMovieView* menu = start("flash\\frontend\\OptionsMainMenuScreen.swf");
+    ASSERT_NE(menu, nullptr) << m_szLoadError;
+    menu->SetViewport(GViewport(640, 480, 0, 0, 640, 480));
+    for (const char* entry : {c.szLongest, "Concept Art", "Skins", "Credits"})
+      EXPECT_TRUE(menu->Invoke("_root.scrollingList.vAddListItem", "%s", entry));
+    CScreenRecord record;
+    record.vReset();
+    for (int selected = 0; selected < 4; ++selected) {
+      GFxValue list;
+      ASSERT_TRUE(menu->GetVariable(&list, "_root.scrollingList"));
+      list.SetMember("selectedIndex", GFxValue(static_cast<double>(selected)));
+      record.vOpenFrame();
+      GFxHostSetDrawnListener(noteDrawnInRecord, &record);
+      CScaleformGFx::beginRendering();
+      menu->Display();
+      CScaleformGFx::endRendering();
+      record.vCloseFrame(true);
+    }
+    EXPECT_EQ(record.nFrames(), c.nFrames);
+    if (c.nFrames > 0) {
+      EXPECT_EQ(std::string(record.szFirst(0)), "panel _level0.scrollingList");
+      EXPECT_EQ(std::string(record.szFirst(1)), std::string("\"") + c.szLongest + "\"");
+    }
+  }
 }
 
 }  // namespace
