@@ -183,7 +183,7 @@ bool CSplinePath::readKeyProperty(int key, const char* name, CReader& reader, St
     // A key that takes no time or more is all the path can play: with a negative one the
     // path's time runs backwards and whatever rides it never moves.
     if (k->duration >= 0.0f) return true;
-    error.printf("Key %d has a negative duration (%g)", key, static_cast<double>(k->duration));
+    error.printf("duration %g is negative", static_cast<double>(k->duration));
     return false;
   }
   if (strcasecmp(name, "tangentMode") == 0) {

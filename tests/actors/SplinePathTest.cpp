@@ -270,7 +270,7 @@ TEST_F(SplinePath, BadKeysBlocksAreRefusedWithTheirError) {
       {"<Keys>\nKeyCount = 2\n<Key_0>\n</Key_0>\n<Key_0>\n</Key_0>\n</Keys>\n", "Key block 'Key_0' is given twice"},
       // Time running backwards on a key: whatever rides the path never moves.
       {"<Keys>\nKeyCount = 2\n<Key_0>\nduration = -2\n</Key_0>\n<Key_1>\n</Key_1>\n</Keys>\n",
-       "Key 0 has a negative duration (-2)"},
+       "Error reading key 0: duration -2 is negative"},
   };
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.text);
