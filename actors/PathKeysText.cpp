@@ -1,5 +1,6 @@
 #include "actors/PathKeysText.h"
 
+#include "core/Array.h"
 #include "core/String.h"
 #include "io/text/Reader.h"
 #include "io/text/Writer.h"
@@ -24,11 +25,17 @@ bool IPathKeysText::writeKeysBlock(CWriter& writer, String& error) {
 
 bool IPathKeysText::readKeysBlock(const char* blockName, CReader& reader, int maxKeys, String& error) {
   if (!reader.beginBlock(blockName, error)) return false;
+  // Which keys the block gave: a key the count adds but no block gives would stay at its
+  // defaults, at the origin, and a key given twice hides such a gap. Keys the path held
+  // before the count keep their values.
+  Array<bool> given;
+  int held = 0;
   DynamicString tag;
   for (;;) {
     const int kind = reader.peek(tag, error);
     if (kind == CReader::kItemProperty) {
-      int count = getKeyCount();
+      held = getKeyCount();
+      int count = held;
       if (!reader.read_int("KeyCount", &count, error)) return false;
       // A count from the file is outside input: a negative or absurd one refuses the path
       // instead of sizing the key array from it.
@@ -37,6 +44,8 @@ bool IPathKeysText::readKeysBlock(const char* blockName, CReader& reader, int ma
         return false;
       }
       setKeyCount(count);
+      given.n(count);
+      for (int i = 0; i < count; ++i) given[i] = false;
     } else if (kind == CReader::kItemBlockStart) {
       int index = -1;
       if (std::strncmp(tag, "Key_", 4) != 0 || !CRWBase::parseTagNumber(static_cast<const char*>(tag) + 4, &index)) {
@@ -47,6 +56,11 @@ bool IPathKeysText::readKeysBlock(const char* blockName, CReader& reader, int ma
         error.printf("Invalid key block '%s'", static_cast<const char*>(tag));
         return false;
       }
+      if (index < given.n() && given[index]) {
+        error.printf("Key block '%s' is given twice", static_cast<const char*>(tag));
+        return false;
+      }
+      if (index < given.n()) given[index] = true;
       if (!reader.beginBlock(tag, error)) return false;
       DynamicString keyError;
       if (!readKey(index, reader, keyError)) {
@@ -55,6 +69,11 @@ bool IPathKeysText::readKeysBlock(const char* blockName, CReader& reader, int ma
       }
       if (!reader.endBlock(error)) return false;
     } else if (kind == CReader::kItemBlockEnd) {
+      for (int i = held; i < given.n(); ++i) {
+        if (given[i]) continue;
+        error.printf("KeyCount is %d but no block <Key_%d> gives key %d", given.n(), i, i);
+        return false;
+      }
       return reader.endBlock(error);
     } else {
       if (error.isEmpty()) error.printf("Unexpected end of the Keys block");

@@ -178,7 +178,14 @@ bool CSplinePath::readKeyProperty(int key, const char* name, CReader& reader, St
   if (strcasecmp(name, "tanOut") == 0) return reader.read_CVector(name, &k->tanOut, error);
   if (strcasecmp(name, "easeIn") == 0) return reader.read_float(name, &k->easeIn, error, false);
   if (strcasecmp(name, "easeOut") == 0) return reader.read_float(name, &k->easeOut, error, false);
-  if (strcasecmp(name, "duration") == 0) return reader.read_float(name, &k->duration, error, false);
+  if (strcasecmp(name, "duration") == 0) {
+    if (!reader.read_float(name, &k->duration, error, false)) return false;
+    // A key that takes no time or more is all the path can play: with a negative one the
+    // path's time runs backwards and whatever rides it never moves.
+    if (k->duration >= 0.0f) return true;
+    error.printf("duration %g is negative", static_cast<double>(k->duration));
+    return false;
+  }
   if (strcasecmp(name, "tangentMode") == 0) {
     int mode = 0;
     if (!reader.read_int(name, &mode, error)) return false;

@@ -143,8 +143,8 @@ bool CSkeletalAnimationRaw::cacheAnimations(const CSkeleton* skeleton, String& e
   bindAnimationFile(skeleton, file);
   CSkeletalAnimationFileCache::removeReference(file);
   if (!file) {
-    messages.addf("**WARNING** Unable to cache animation file %s in skeleton %s.  %s\n",
-                  static_cast<const char*>(m_fileName), skeleton->getName(), static_cast<const char*>(loadError));
+    messages.addf("Skeleton %s cannot play its animation file '%s': %s", skeleton->getName(),
+                  static_cast<const char*>(m_fileName), static_cast<const char*>(loadError));
     // Every dropped animation is named: the list may reach no report, or only its first lines.
     REDTEXT(DEBUG_CHANNEL_SKELETON, "ANIMATION: *ERROR* '%s' of skeleton %s was dropped: %s",
             static_cast<const char*>(m_fileName), skeleton->getName(), static_cast<const char*>(loadError));

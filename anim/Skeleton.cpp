@@ -44,6 +44,7 @@ void CSkeleton::freeMemory() {
   for (int i = 0; i < m_variableDefs.n(); ++i) delete m_variableDefs[i];
   m_variableDefs.n(0);
   m_headBone = m_leftEyeBone = m_rightEyeBone = -1;
+  m_droppedAnimation.empty();
 }
 
 void CSkeleton::freeAnimationList() {
@@ -125,6 +126,7 @@ void CSkeleton::computeBoneMatchupLists() {
 }
 
 bool CSkeleton::cache(String& error, CStrList& messages) {
+  if (!m_droppedAnimation.isEmpty() && messages.find(m_droppedAnimation) < 0) messages.add(m_droppedAnimation);
   const int count = m_animations.n();
   for (int i = 0; i < count; ++i)
     if (m_animations[i] && !m_animations[i]->cacheSoundsAndEffects(error, messages)) return false;

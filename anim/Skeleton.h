@@ -112,8 +112,12 @@ class CSkeleton {
   // kMaxTreeDepth (nothing is cached then), or the first tree whose caching failed.
   bool postLoadResolveReferences(String& error, CStrList& messages);
   void computeBoneMatchupLists();
-  // Caches every animation's sounds and effects; false at the first that fails.
+  // Caches every animation's sounds and effects; false at the first that fails. An
+  // animation file loading dropped is added to the messages (once), naming the file: the
+  // move plays as nothing, and the level that caches the model reports it.
   bool cache(String& error, CStrList& messages);
+  // The first animation file loading dropped, with its reason; empty when none was.
+  const char* getDroppedAnimation() const { return m_droppedAnimation; }
   // Empties bones, ranges, variables, animations and the name; the transition table stays.
   void freeMemory();
   // Deletes every animation and library tree.
@@ -190,6 +194,7 @@ class CSkeleton {
   Array<RangeDef> m_rangeDefs;
   Array<CAnimTransitionNode> m_transitions;
   bool m_hasTransitions;
+  DynamicString m_droppedAnimation;
   // Each definition allocated on its own: nodes keep pointers to them while more are added.
   Array<SAnimationVarDef*> m_variableDefs;
   int m_headBone;

@@ -175,6 +175,8 @@ bool CSkeleton::loadStreamBinary(CInStream& stream, const char* name, String& er
   DynamicString cacheError;
   CStrList cacheMessages;
   if (!cacheTrees(m_animations, cacheError, cacheMessages)) cacheTrees(m_library, cacheError, cacheMessages);
+  // Several nodes may name one file: the first drop stands for them all.
+  if (cacheMessages.getCount() > 0) m_droppedAnimation = cacheMessages.get(0);
   return true;
 }
 

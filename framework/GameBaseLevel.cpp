@@ -12,6 +12,7 @@
 #include "entity/EntityClassType.h"
 #include "entity/EntityClassTypeRegistry.h"
 #include "entity/EntityHandle.h"
+#include "entity/EntityHandleBase.h"
 #include "entity/EntityProperty.h"
 #include "framework/cinematics/Cinemat.h"
 #include "framework/cinematics/StreamingCinemat.h"
@@ -315,6 +316,14 @@ bool CGameBase::readActorListLine(CReader& reader, const String& tag, String& er
   className[0] = '\0';
   if (!reader.read_cstring(tag, className, sizeof(className) - 1, readerError)) {
     error.printf("Failed to read actor-list type for actor %s. %s", static_cast<const char*>(tag), className);
+    return false;
+  }
+  // Every actor takes a handle slot, and running out of them ends the game: a level that
+  // lists more actors than the table holds is refused here, where its file can be named.
+  const CEntityHandleFactory* handles = CEntityHandleBase::getFactory();
+  if (handles->getFirstFree() >= handles->getCapacity()) {
+    error.printf("Too many actors: actor %s finds no free handle slot (the game holds at most %d entities)",
+                 static_cast<const char*>(tag), handles->getCapacity() - 1);
     return false;
   }
   char creationError[256];

@@ -602,7 +602,9 @@ bool CMini3D::cacheTexture(textureStruct* handle, String& error, CStrList& warni
   bool bOpened = false;
   if (loadTextureFile(*slot, name, false, reason, sizeof reason, &bOpened)) return true;
   error.printf("'%s': Error loading file", name);
-  warnings.addf("'%s': %s", name, reason);
+  char path[kTextureFilePathSize];
+  textureFilePath(name, path);
+  warnings.addf("'%s': %s (in %s)", name, reason, path);
   // The placeholder takes the slot the failed load emptied.
   STextureEntry& emptied = slotList[handle->m_nSlot];
   std::snprintf(emptied.m_szName, sizeof emptied.m_szName, "%s", name);
@@ -615,8 +617,6 @@ bool CMini3D::cacheTexture(textureStruct* handle, String& error, CStrList& warni
   if (!bOpened) {
     REDTEXT(DEBUG_CHANNEL_TEXTURE, "TEXTURE: *ERROR* '%s' was NOT FOUND! - using placeholder\n", name);
   } else {
-    char path[kTextureFilePathSize];
-    textureFilePath(name, path);
     REDTEXT(DEBUG_CHANNEL_TEXTURE, "TEXTURE: *ERROR* '%s' cannot be read: %s - using placeholder (in %s)\n", name,
             reason, path);
   }

@@ -79,8 +79,9 @@ std::string writeRandomPadScript(uint64_t seed, int frames) {
     for (const SPadScriptButtonOdds& button : s_padScriptButtons) {
       if (random.oneIn(button.nOneIn)) appendWord(line, button.szWord);
     }
-    // The nunchuk stick a little past its rim, the accelerations within a hard shake.
-    if (random.oneIn(2)) appendValues(line, "stick", random, 2, -1200, 1200, 3);
+    // The nunchuk stick anywhere up to its rim (a script may not push it past), the
+    // accelerations within a hard shake.
+    if (random.oneIn(2)) appendValues(line, "stick", random, 2, -1000, 1000, 3);
     if (random.oneIn(4)) appendValues(line, "acc", random, 3, -400, 400, 2);
     if (random.oneIn(8)) appendValues(line, "nacc", random, 3, -400, 400, 2);
     if (random.oneIn(5)) appendValues(line, "pointer", random, 2, -1500, 1500, 3);

@@ -176,9 +176,17 @@ bool CPortalSet::loadBst(CInStream& stream, const char* setName, String& error) 
   for (int r = 0; ok && r < m_nRoomCount; ++r)
     ok = readSetFileValue(stream, &m_pnWaterVisibility[r], error, "the water table");
   ok = ok && loadBspBinary(stream, error) && loadNavBinary(stream, error) && checkSetFileIndices(error);
-  if (ok && m_oWater.bHasWater && gWater) ok = gWater->loadBinary(baseName, error);
+  // The water comes from a file of its own, which its messages name; every other refusal
+  // is the set file's, and names it.
+  bool bWaterRefused = false;
+  if (ok && m_oWater.bHasWater && gWater) bWaterRefused = !(ok = gWater->loadBinary(baseName, error));
   ok = ok && finishedLoading(error);
   if (ok) buildWorldStructures(error);
+  if (!ok && !bWaterRefused) {
+    DynamicString reason;
+    reason = error;
+    error.printf("%s (in %s\\%s.bst)", static_cast<const char*>(reason), kSetFolder, baseName);
+  }
   // The flag means nothing to a set that did not load, and every room-size query that
   // meets it stops the program.
   if (!ok) m_nLargeAllOutdoorSetFlag = 0;

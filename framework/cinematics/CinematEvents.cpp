@@ -376,8 +376,13 @@ void CCinematMaxMaya::initClass(CEntityClassTypeRegistry* registry) {
 CCinematMaxMaya::~CCinematMaxMaya() { cinematFileName.empty(); }
 
 bool CCinematMaxMaya::setup(CCinemat* cinemat, int index) {
-  if (cacheStreamingCinemat(cinematFileName)) return true;
-  REDTEXT("General", "CINEMAT: *ERROR* '%.255s' was NOT FOUND!", static_cast<const char*>(cinematFileName));
+  DynamicString why;
+  if (cacheStreamingCinemat(cinematFileName, why)) return true;
+  if (why.isEmpty())
+    REDTEXT("General", "CINEMAT: *ERROR* '%.255s' was NOT FOUND!", static_cast<const char*>(cinematFileName));
+  else
+    REDTEXT("General", "CINEMAT: *ERROR* '%.255s' cannot be read: %s", static_cast<const char*>(cinematFileName),
+            static_cast<const char*>(why));
   return false;
 }
 

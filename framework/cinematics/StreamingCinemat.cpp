@@ -314,12 +314,19 @@ CStreamingCinemat* findStreamingCinemat(const char* name) {
 }
 
 bool cacheStreamingCinemat(const char* name) {
+  DynamicString why;
+  return cacheStreamingCinemat(name, why);
+}
+
+bool cacheStreamingCinemat(const char* name, String& why) {
+  why.empty();
   if (!name) return false;
   if (findStreamingCinemat(name)) return true;
   char reason[kCinematErrorSize];
   bool bOk = false;
   if (gStreamingCinematCount >= kMaxStreamingCinemats) {
     snprintf(reason, sizeof reason, "Streaming cinemat cache full.  (Size is %d)", gStreamingCinematCount);
+    why = reason;
   } else {
     CStreamingCinemat* cinemat = new CStreamingCinemat;
     if (!cinemat) GTFO("Out of memory");
@@ -329,6 +336,12 @@ bool cacheStreamingCinemat(const char* name) {
     } else {
       cinemat->empty();
       delete cinemat;
+      // A file that is there but cannot be read is damaged, not missing.
+      char key[CStreamingCinemat::kNameSize];
+      makeStreamingCinematName(key, name);
+      SFileInfo info;
+      info.setName(kCinematDirectory, key);
+      if (getFileInfo(&info)) why.printf("%s (in %s\\%s)", reason, kCinematDirectory, key);
     }
   }
   if (!bOk) {

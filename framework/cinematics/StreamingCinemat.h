@@ -22,6 +22,7 @@
 class CActor;
 class CInStream;
 class CInStreamFileAsync;
+class String;
 
 class CStreamingCinemat {
  public:
@@ -205,6 +206,9 @@ extern CRemoteHeap streamBufferHeap;
 // Caches the cinematic (the name with or without a folder; the key is the base name with
 // ".cinemat"); true when it is cached now.
 bool cacheStreamingCinemat(const char* name);
+// The same, false with why: empty when the disc has no such file, else why it cannot be
+// cached (a file there but damaged is named).
+bool cacheStreamingCinemat(const char* name, String& why);
 // The cached cinematic of that full name (with ".cinemat"), letter case ignored; null when
 // none.
 CStreamingCinemat* findStreamingCinemat(const char* name);

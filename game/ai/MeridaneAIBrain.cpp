@@ -46,6 +46,11 @@ CMeridaneAIBrain::~CMeridaneAIBrain() {}
 
 void CMeridaneAIBrain::vSetBrain(const char* szBrain) {
   m_poBrainData = gMeridaneAIManager != nullptr ? gMeridaneAIManager->poGetBrainData(szBrain) : nullptr;
+  m_oMissing.empty();
+  if (m_poBrainData != nullptr) return;
+  const char* unread = gMeridaneAIManager != nullptr ? gMeridaneAIManager->szUnreadReason(szBrain) : nullptr;
+  if (unread != nullptr) m_oMissing = unread;
+  else m_oMissing.printf("no brain is named '%s'", szBrain != nullptr ? szBrain : "");
 }
 
 void CMeridaneAIBrain::vSetup() {

@@ -7,6 +7,7 @@
 // read), so a decision allocates nothing and only one brain decides at a time.
 #pragma once
 
+#include "core/String.h"
 #include "entity/EntityHandle.h"
 #include "game/actors/Actor.h"
 #include "game/ai/MeridaneAIBrainData.h"
@@ -50,6 +51,9 @@ class CMeridaneAIBrain {
   CActor* poGetCurrentTargetActor() const { return m_hCurrentTarget.ptr(); }
   CActor* poGetOwner() const { return m_hOwner.ptr(); }
   const SAIBrainData* poGetBrainData() const { return m_poBrainData; }
+  // Why the brain has no data (its file could not be read, or no brain has that name),
+  // naming the file where there is one; empty while it has data.
+  const char* szMissingReason() const { return m_oMissing; }
   // The brain data's default action; -1 without data.
   int nGetDefaultAction() const { return m_poBrainData ? m_poBrainData->m_nDefaultAction : -1; }
   int nGetActionCount() const { return m_poBrainData ? m_poBrainData->m_nActions : 0; }
@@ -79,6 +83,7 @@ class CMeridaneAIBrain {
 
   CEntityHandle<CActor> m_hOwner;
   const SAIBrainData* m_poBrainData = nullptr;
+  DynamicString m_oMissing;
   bool m_abEnabled[MERIDANEAI_MAXACTIONSPERBRAIN];
   float m_afWeight[MERIDANEAI_MAXACTIONSPERBRAIN];
   CEntityHandle<CActor> m_hCurrentTarget;

@@ -1,6 +1,7 @@
 #include "game/ai/MeridaneAIBrainData.h"
 
 #include "core/Fatal.h"
+#include "core/String.h"
 #include "game/ai/MeridaneAIManager.h"
 #include "io/FixBytes.h"
 #include "io/InStream.h"
@@ -28,11 +29,11 @@ char* copyName(const char* text) {
 }
 
 // One brain file being read: every read is checked, and the first failure is warned about
-// once and ends the brain. Every warning names the file.
+// once, kept as the reason and ends the brain. Every warning names the file.
 class CBrainReader {
  public:
-  CBrainReader(CInStream& stream, const char* szName, const char* szFile)
-      : m_stream(stream), m_szName(szName), m_szFile(szFile != nullptr ? szFile : "") {}
+  CBrainReader(CInStream& stream, const char* szName, const char* szFile, String& why)
+      : m_stream(stream), m_szName(szName), m_szFile(szFile != nullptr ? szFile : ""), m_why(why) {}
 
   bool bInt(int& value) {
     int32_t word = 0;
@@ -63,30 +64,34 @@ class CBrainReader {
   bool bRoomFor(int64_t bytes, const char* what, int count) {
     const int left = streamBytesLeft(m_stream);
     if (left < 0 || bytes <= left) return true;
-    REDTEXT(kBrainDataChannel, "CMeridaneAIManager::vReadFile_Binary(%s): %s %d exceed the file (in %s)\n", m_szName,
-            what, count, m_szFile);
-    m_bWarned = true;
-    return false;
+    m_why.printf("CMeridaneAIManager::vReadFile_Binary(%s): %s %d exceed the file (in %s)", m_szName, what, count,
+                 m_szFile);
+    return bWarn();
   }
   bool bFail(const char* reason) {
-    if (!m_bWarned)
-      REDTEXT(kBrainDataChannel, "CMeridaneAIManager::vReadFile_Binary(%s): %s (in %s)\n", m_szName, reason, m_szFile);
-    m_bWarned = true;
-    return false;
+    if (m_bWarned) return false;
+    m_why.printf("CMeridaneAIManager::vReadFile_Binary(%s): %s (in %s)", m_szName, reason, m_szFile);
+    return bWarn();
   }
   // A count below 0 where a list follows: the list cannot be found, so nothing after it
   // can be read in its place. The brain is refused.
   bool bNegativeCount(const char* szAction, const char* szCount, int count) {
-    REDTEXT(kBrainDataChannel, "SAIAction::vInitialize(%s): %s OOB: %d (in %s)\n", szAction, szCount, count, m_szFile);
-    m_bWarned = true;
-    return false;
+    m_why.printf("SAIAction::vInitialize(%s): %s OOB: %d (in %s)", szAction, szCount, count, m_szFile);
+    return bWarn();
   }
   const char* szFile() const { return m_szFile; }
 
  private:
+  bool bWarn() {
+    REDTEXT(kBrainDataChannel, "%s\n", static_cast<const char*>(m_why));
+    m_bWarned = true;
+    return false;
+  }
+
   CInStream& m_stream;
   const char* m_szName;
   const char* m_szFile;
+  String& m_why;
   bool m_bWarned = false;
 };
 
@@ -217,8 +222,8 @@ int SAIBrainData::nGetAction(const char* szName) const {
 }
 
 bool bReadAIBrainData(CInStream& stream, const char* szName, const char* szFile, const CMeridaneAIManager& manager,
-                      SAIBrainData& out) {
-  CBrainReader reader(stream, szName, szFile);
+                      SAIBrainData& out, String& why) {
+  CBrainReader reader(stream, szName, szFile, why);
   int nActions = 0;
   if (!reader.bInt(nActions)) return false;
   if (nActions > MERIDANEAI_MAXACTIONSPERBRAIN) {

@@ -5,6 +5,7 @@
 
 class CInStream;
 class CMeridaneAIManager;
+class String;
 
 // The most actions one brain holds; a file that declares more is read up to this many.
 const int MERIDANEAI_MAXACTIONSPERBRAIN = 17;
@@ -70,6 +71,6 @@ struct SAIBrainData {
 // a stream that ends early, a negative count of an action's lists, a value that is not a
 // finite number or a name too long refuses the whole brain. Conditions are resolved through
 // the manager's table. Warnings name the brain and szFile, the file read; on refusal the
-// record is left empty and the answer is false.
+// record is left empty, why holds the refusal's warning and the answer is false.
 bool bReadAIBrainData(CInStream& stream, const char* szName, const char* szFile, const CMeridaneAIManager& manager,
-                      SAIBrainData& out);
+                      SAIBrainData& out, String& why);

@@ -1,6 +1,8 @@
 #include "game/ai/MeridaneAIBrainOwner.h"
 
 #include "core/Fatal.h"
+#include "core/StrList.h"
+#include "core/String.h"
 #include "game/ai/MeridaneAIBrain.h"
 
 #include <new>
@@ -24,8 +26,12 @@ CMeridaneAIBrainOwner::~CMeridaneAIBrainOwner() {
 
 bool CMeridaneAIBrainOwner::setup(String& error, CStrList& warnings) {
   m_nActiveBrain = -1;
-  for (CMeridaneAIBrain* brain : m_apoBrain)
-    if (brain != nullptr) brain->vSetup();
+  for (CMeridaneAIBrain* brain : m_apoBrain) {
+    if (brain == nullptr) continue;
+    brain->vSetup();
+    // An actor without its brain stands idle: the level's report says which file it lacks.
+    if (brain->poGetBrainData() == nullptr) warnings.addf("its brain is missing: %s", brain->szMissingReason());
+  }
   return true;
 }
 

@@ -44,6 +44,8 @@ void CMeridaneAIManager::vFreeBrainData() {
   m_paoBrainData = nullptr;
   m_nBrainDatas = 0;
   m_nMaxBrainDatas = 0;
+  m_oUnreadNames.removeAll();
+  m_oUnreadReasons.removeAll();
 }
 
 void CMeridaneAIManager::init(CStrList* brainNames) {
@@ -93,7 +95,10 @@ void CMeridaneAIManager::vReadFile_Binary(const char* szPath) {
   }
   CInStreamFile file;
   if (!file.open(szPath, eFileModeBinary)) {
-    REDTEXT(kManagerChannel, "CMeridaneAIManager::vReadFile_Binary(%s): unable to open\n", szBase);
+    DynamicString why;
+    why.printf("CMeridaneAIManager::vReadFile_Binary(%s): unable to open %s", szBase, szPath);
+    REDTEXT(kManagerChannel, "%s\n", static_cast<const char*>(why));
+    vNoteUnread(szBase, why);
     return;
   }
   bReadStream_Binary(file, szPath);
@@ -111,9 +116,23 @@ bool CMeridaneAIManager::bReadStream_Binary(CInStream& stream, const char* szPat
     REDTEXT(kManagerChannel, "CMeridaneAIManager::vReadFile_Binary(%s): m_nMaxBrainDatas exceeded\n", szBase);
     return false;
   }
-  if (!bReadAIBrainData(stream, szBase, szPath, *this, m_paoBrainData[m_nBrainDatas])) return false;
+  DynamicString why;
+  if (!bReadAIBrainData(stream, szBase, szPath, *this, m_paoBrainData[m_nBrainDatas], why)) {
+    vNoteUnread(szBase, why);
+    return false;
+  }
   ++m_nBrainDatas;
   return true;
+}
+
+void CMeridaneAIManager::vNoteUnread(const char* szBrain, const String& why) {
+  m_oUnreadNames.add(szBrain);
+  m_oUnreadReasons.add(why);
+}
+
+const char* CMeridaneAIManager::szUnreadReason(const char* szBrain) const {
+  const int index = szBrain != nullptr ? m_oUnreadNames.find(szBrain) : -1;
+  return index >= 0 ? m_oUnreadReasons.get(index) : nullptr;
 }
 
 void CMeridaneAIManager::vSetCapacity(int nMaxBrainDatas) {

@@ -4,11 +4,11 @@
 // find their data in it by name.
 #pragma once
 
+#include "core/StrList.h"
 #include "game/ai/AIConditionDef.h"
 #include "game/ai/MeridaneAIBrainData.h"
 
 class CInStream;
-class CStrList;
 
 class CMeridaneAIManager {
  public:
@@ -39,6 +39,9 @@ class CMeridaneAIManager {
   // The brain data named so, ignoring case; null (with a warning) for an empty name or one
   // not loaded.
   const SAIBrainData* poGetBrainData(const char* szBrain) const;
+  // Why the brain of that name, ignoring case, was not read (its warning, naming the file);
+  // null for a brain read or never asked for. Valid until the next init or read.
+  const char* szUnreadReason(const char* szBrain) const;
   int getBrainDataCount() const { return m_nBrainDatas; }
   const SAIBrainData* getBrainData(int index) const {
     return index >= 0 && index < m_nBrainDatas ? &m_paoBrainData[index] : nullptr;
@@ -76,11 +79,16 @@ class CMeridaneAIManager {
   bool bRowInTable(int row) const { return row >= 0 && row < m_nConditions; }
   int getBrainDataIndex(const char* szBrain) const;
   void vFreeBrainData();
+  void vNoteUnread(const char* szBrain, const String& why);
   const SAIConditionDef* m_poConditions;
   int m_nConditions;
   int m_nMaxBrainDatas;
   int m_nBrainDatas;
   SAIBrainData* m_paoBrainData;
+  // The brains a file was named for but could not be read from, and each one's warning:
+  // an actor given such a brain reports it with its level.
+  CStrList m_oUnreadNames;
+  CStrList m_oUnreadReasons;
 };
 
 extern CMeridaneAIManager* gMeridaneAIManager;

@@ -13,7 +13,9 @@
 #include "platform/gx/GXBackEnd.h"
 
 #include "actors/Prop.h"
+#include "anim/DeformableModelInstance.h"
 #include "anim/SkeletalAnimationFileCache.h"
+#include "anim/Skeleton.h"
 #include "anim/SkeletalSystem.h"
 #include "core/CString.h"
 #include "core/Fatal.h"
@@ -607,6 +609,17 @@ bool CGame::getReady(CStrList& errors, CStrList& warnings, bool bRestoring) {
   if (!bRestoring) cacheFonts();
   cacheHeroLevelAnimations(warnings);
   if (!CGameBase::getReady(errors, warnings, bRestoring)) return false;
+  // The player may ask the hero for any move its skeleton loads with itself: one whose
+  // animation file was dropped plays as nothing, and the hero stalls in it (on a wall, in
+  // a landing). Such a level is refused, naming the file; another character's dropped
+  // animation is listed with the level's warnings.
+  CActor* hero = gHeroCount > 0 ? gHeroList[0] : nullptr;
+  CDeformableModelInstance* heroModel = hero != nullptr ? hero->getDFMInstancePtr() : nullptr;
+  const CSkeleton* heroSkeleton = heroModel != nullptr ? heroModel->getSkeletonPtr() : nullptr;
+  if (heroSkeleton != nullptr && heroSkeleton->getDroppedAnimation()[0] != '\0') {
+    errors.addf("Hero '%s' cannot play a move: %s", hero->getName(), heroSkeleton->getDroppedAnimation());
+    return false;
+  }
   gEd.clearQueuedRenderCalls();
   gPostProcessFx->reset();
   // The history names the actors attacked so far: the last level's are gone.

@@ -239,7 +239,10 @@ bool CSaveGame::loadStateFromSlot(int n, String& error) {
 }
 
 bool CSaveGame::loadStateFromSlot(SSlot* slot, String& error) {
-  if (slot == nullptr || slot->m_bHasState == 0) return false;
+  if (slot == nullptr || slot->m_bHasState == 0) {
+    error = "CSaveGame::load - the slot holds no saved state";
+    return false;
+  }
   // Checked before anything is applied: a damaged stream never reaches the level.
   if (slot->m_nStateSize > static_cast<uint32_t>(SSlot::kStateBytes)) {
     error = "CSaveGame::load - bad state size";

@@ -3,7 +3,7 @@
 // Script format: one frame a line; '#' starts a comment; blank lines are skipped. A line
 // holds words separated by blanks, in any order:
 //   left right down up plus minus a b one two z c home   buttons held this frame
-//   stick=X,Y  acc=X,Y,Z  nacc=X,Y,Z                    nunchuk stick, remote and nunchuk
+//   stick=X,Y  acc=X,Y,Z  nacc=X,Y,Z                    nunchuk stick (each axis -1..1), remote and nunchuk
 //                                                        accelerations
 //   pointer=X,Y  dist=D                                  the pointer is on the screen there
 //   remote | nunchuk | classic | identifying             what is plugged in (nunchuk)
@@ -95,8 +95,9 @@ bool parseInt(const char* text, long minimum, long maximum, long* value) {
   return true;
 }
 
-// Applies one word to the frame; false when the word means nothing.
-bool parseWord(const char* word, SPadHostFrame* frame, int* repeat) {
+// Applies one word to the frame; false when the word means nothing, or, with the reason
+// in *why, when its value is out of range.
+bool parseWord(const char* word, SPadHostFrame* frame, int* repeat, const char** why) {
   for (const SButtonName& button : s_buttons)
     if (std::strcmp(word, button.szName) == 0) {
       frame->nButtons |= button.nMask;
@@ -127,7 +128,16 @@ bool parseWord(const char* word, SPadHostFrame* frame, int* repeat) {
   size_t keyLength = static_cast<size_t>(equals - word);
   auto isKey = [&](const char* key) { return std::strlen(key) == keyLength && std::strncmp(word, key, keyLength) == 0; };
   const char* value = equals + 1;
-  if (isKey("stick")) return parseNumbers(value, frame->fStick, 2);
+  if (isKey("stick")) {
+    if (!parseNumbers(value, frame->fStick, 2)) return false;
+    // A real stick reaches no further: a larger value would walk the hero out of the world.
+    for (float axis : frame->fStick)
+      if (!(axis >= -1.0f && axis <= 1.0f)) {
+        *why = "a stick axis must lie within -1..1";
+        return false;
+      }
+    return true;
+  }
   if (isKey("acc")) return parseNumbers(value, frame->fAcc, 3);
   if (isKey("nacc")) return parseNumbers(value, frame->fNunchukAcc, 3);
   if (isKey("dist")) return parseNumbers(value, &frame->fDist, 1);
@@ -171,8 +181,10 @@ bool parseScript(const char* text, CPadScript* queue, int* lineCount, long* fram
       if (!fits) length = kMaxWordLength;
       for (size_t i = 0; i < length; ++i) word[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(start[i])));
       word[length] = 0;
-      if (!fits || !parseWord(word, &frame, &repeat)) {
-        setError(error, errorSize, "line %d: cannot read '%.40s'", lineNumber, word);
+      const char* why = nullptr;
+      if (!fits || !parseWord(word, &frame, &repeat, &why)) {
+        if (why) setError(error, errorSize, "line %d: '%.40s': %s", lineNumber, word, why);
+        else setError(error, errorSize, "line %d: cannot read '%.40s'", lineNumber, word);
         return false;
       }
       anyWord = true;

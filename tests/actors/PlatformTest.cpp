@@ -318,6 +318,44 @@ TEST_F(CPlatformTest, LevelTextResolvesThePathAtOnceAndWritesItBack) {
   EXPECT_NE(text.find("forwardMovementRate"), std::string::npos) << text;
 }
 
+// A lift's track whose keys would leave it still is refused with the level, which names
+// its file and the line: a key that runs time backwards, and a count of keys the blocks
+// do not all give.
+TEST_F(CPlatformTest, ATrackWithBadKeysRefusesTheLevelAtTheirLine) {
+  struct SCase {
+    const char* szLabel;
+    std::vector<SLevelWriterKey> keys;
+    const char* szKeyCount;
+    const char* szMarker;  // on the refused line
+    const char* szReason;
+  };
+  const SCase cases[] = {
+      {"negative duration", {{{{"Position", "0, 0, 0"}, {"duration", "-3"}}}, {{{"Position", "4, 0, 0"}}}}, "",
+       "duration = -3", "Error reading key 0: duration -3 is negative"},
+      {"KeyCount past the blocks",
+       {{{{"Position", "0, 0, 0"}}}, {{{"Position", "2, 0, 0"}}}, {{{"Position", "4, 0, 0"}}}},
+       "4",
+       "</Keys>",
+       "KeyCount is 4 but no block <Key_3> gives key 3"},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.szLabel);
+    SLevelWriterText level;
+    level.actors = {{"Lift", "CPlatform", {{"hPathActor", "Track"}}}, {"Track", "CCameraPathActor", {}}};
+    level.pathKeys = {{"Track", c.keys, c.szKeyCount}};
+    const std::string text = writeLevelText(level);
+    m_disc.write("world/test.lvl", text);
+    DynamicString error;
+    EXPECT_FALSE(game().loadLevel("test.lvl", error));
+    const std::string said = static_cast<const char*>(error);
+    EXPECT_NE(said.find(c.szReason), std::string::npos) << said;
+    int line = 1;
+    for (size_t i = 0; i < text.find(c.szMarker); ++i) line += text[i] == '\n';
+    EXPECT_NE(said.find("(in world\\test.lvl, line " + std::to_string(line) + ")"), std::string::npos) << said;
+    game().unloadLevel();
+  }
+}
+
 // A platform with a box model and a rigid body in a physics world.
 class CPlatformBodyTest : public CPlatformTest {
  protected:

@@ -233,13 +233,14 @@ TEST_F(SplinePath, KeyPropertiesAreReadInAnyCaseAndUnknownOnesSkipped) {
   ASSERT_TRUE(readText(path,
                        "<keys>\nKeyCount = 3\n"
                        "<Key_0>\nposition = 1, 2, 3\ncolour = red\n</Key_0>\n"
-                       "<Key_2>\nPOSITION = 4, 5, 6\nFocalLength = 50\n</Key_2>\n</keys>\n",
+                       "<Key_2>\nPOSITION = 4, 5, 6\nFocalLength = 50\n</Key_2>\n"
+                       "<Key_1>\n</Key_1>\n</keys>\n",
                        error))
       << static_cast<const char*>(error);
   ASSERT_EQ(path.getKeyCount(), 3);
   expectNear(path.getKey(0)->position, CVector(1, 2, 3));
   {
-    SCOPED_TRACE("a key without a block keeps its initial values");
+    SCOPED_TRACE("a key block without properties keeps the key's initial values");
     expectNear(path.getKey(1)->position, kZeroVector);
   }
   EXPECT_FLOAT_EQ(path.getKey(1)->duration, 1.0f);
@@ -263,6 +264,13 @@ TEST_F(SplinePath, BadKeysBlocksAreRefusedWithTheirError) {
       {"<Keys>\nKeyCount = 3\n<Key_4294967296>\n</Key_4294967296>\n</Keys>\n", "Unknown block 'Key_4294967296'"},
       {"<Keys>\nKeyCount = 3\n<Key_1x>\n</Key_1x>\n</Keys>\n", "Unknown block 'Key_1x'"},
       {"<Keys>\nKeyCount = 1\n<Key_0>\n<Inner>\n</Inner>\n</Key_0>\n</Keys>\n", "Unexpected sub-block"},
+      // A key the count promises needs its block: it would sit at the origin.
+      {"<Keys>\nKeyCount = 4\n<Key_0>\n</Key_0>\n<Key_1>\n</Key_1>\n<Key_2>\n</Key_2>\n</Keys>\n",
+       "KeyCount is 4 but no block <Key_3> gives key 3"},
+      {"<Keys>\nKeyCount = 2\n<Key_0>\n</Key_0>\n<Key_0>\n</Key_0>\n</Keys>\n", "Key block 'Key_0' is given twice"},
+      // Time running backwards on a key: whatever rides the path never moves.
+      {"<Keys>\nKeyCount = 2\n<Key_0>\nduration = -2\n</Key_0>\n<Key_1>\n</Key_1>\n</Keys>\n",
+       "Error reading key 0: duration -2 is negative"},
   };
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.text);

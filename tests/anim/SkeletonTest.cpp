@@ -14,6 +14,8 @@
 #include "tests/anim/SkeletonFixture.h"
 #include "tests/sdk/dvd/TempDisc.h"
 
+#include <gmock/gmock.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -143,9 +145,11 @@ TEST_F(Skeleton, StatisticsAndCachingCoverEveryAnimation) {
   EXPECT_TRUE(noisy->cache(error, messages));
   const CSkeletalAnimation* idle = noisy->getAnimation(1);
   EXPECT_TRUE(static_cast<bool>(idle->getSoundEvent(0).m_sound));
-  ASSERT_EQ(messages.getCount(), 2);
-  EXPECT_STREQ(messages[0], "LUMIVEX: *ERROR* 'dust.lxb' was NOT FOUND! - using placeholder.");
-  EXPECT_STREQ(messages[1], "Can't open 'dust.lxb'") << "reported, and caching goes on";
+  ASSERT_EQ(messages.getCount(), 3);
+  EXPECT_THAT(messages[0], ::testing::StartsWith("Skeleton ")) << "idle.ani, which no disc holds, is listed";
+  EXPECT_THAT(messages[0], ::testing::HasSubstr(" cannot play its animation file 'idle.ani': "));
+  EXPECT_STREQ(messages[1], "LUMIVEX: *ERROR* 'dust.lxb' was NOT FOUND! - using placeholder.");
+  EXPECT_STREQ(messages[2], "Can't open 'dust.lxb'") << "reported, and caching goes on";
 }
 
 TEST(SkeletonFile, DataFaultsAreRefusedWithTheirReasons) {
@@ -381,9 +385,9 @@ TEST(SkeletonFile, ASkeletonLoadsFromTheDiscWithItsTableOrThePlaceholder) {
 }
 
 // An animation file that cannot be read (cut short, or a key that is no number) is dropped
-// from its skeleton and named on the warning channel: the loader's own list reaches no
-// report.
-TEST(SkeletonFile, ADroppedAnimationFileIsNamedOnTheWarningChannel) {
+// from its skeleton and named on the warning channel, and caching the skeleton for a level
+// lists it, naming the file, with the level's other warnings.
+TEST(SkeletonFile, ADroppedAnimationFileIsNamedOnTheWarningChannelAndInTheCachesMessages) {
   CTempDisc disc;
   initAnimationSystemClasses();
   SSkeletonFileDesc desc = skeletonOfBones({"root"}, {-1});
@@ -401,6 +405,14 @@ TEST(SkeletonFile, ADroppedAnimationFileIsNamedOnTheWarningChannel) {
   ASSERT_TRUE(bLoaded) << static_cast<const char*>(error);
   EXPECT_NE(warnings.find("ANIMATION: *ERROR* 'broken.ani' of skeleton walker.skl was dropped: "), std::string::npos)
       << warnings;
+  messages.removeAll();
+  ASSERT_TRUE(skeleton->cache(error, messages)) << static_cast<const char*>(error);
+  ASSERT_TRUE(skeleton->cache(error, messages)) << "a second model of the skeleton";
+  ASSERT_EQ(messages.getCount(), 1) << "listed once";
+  const std::string reason = messages.get(0);
+  EXPECT_EQ(reason.rfind("Skeleton walker.skl cannot play its animation file 'broken.ani': ", 0), 0u) << reason;
+  EXPECT_NE(reason.find("(in animations\\broken.ani)"), std::string::npos) << reason;
+  EXPECT_STREQ(skeleton->getDroppedAnimation(), messages.get(0));
 }
 
 TEST(SkeletonFile, ATransitionTableCutShortKeepsWhatWasReadAndAnotherVersionIsRefused) {

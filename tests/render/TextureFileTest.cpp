@@ -183,6 +183,8 @@ TEST_F(CTextureFileTest, BadFilesAreRefusedBeforeTheBackEndHoldsAnythingAndGetTh
     EXPECT_STREQ(static_cast<const char*>(m_error), "'bad.tga': Error loading file");
     ASSERT_EQ(m_warnings.getCount(), 1);
     EXPECT_THAT(m_warnings.get(0), ::testing::HasSubstr(c.szReason));
+    EXPECT_THAT(m_warnings.get(0), ::testing::StartsWith("'bad.tga': "));
+    EXPECT_THAT(m_warnings.get(0), ::testing::EndsWith(" (in art\\bad.tex)")) << "the level's report names the file";
     EXPECT_EQ(backEndTexturesInUse(), before + 1) << "only the placeholder reached the back end";
     EXPECT_EQ(slot.format().m_nType, 17);
     EXPECT_EQ(slot.format().m_nWidth, 64);

@@ -262,7 +262,7 @@ TEST_F(SetFileTest, AFullMaterialCacheRefusesTheSetInsteadOfStopping) {
   ASSERT_EQ(CMaterialCache::getUsedCount(), CMaterialCache::kMaxEntries);
   SSetFileDesc desc = describeSetFile();
   EXPECT_FALSE(loadSet(writeSetFile(desc)));
-  EXPECT_STREQ(m_error, "Error loading set yard. Material cache full!");
+  EXPECT_STREQ(m_error, "Error loading set yard. Material cache full! (in sets\\yard.bst)");
   EXPECT_EQ(gPortalSet.getRoomCount(), 0);
   EXPECT_STREQ(gPortalSet.getSetName(), "");
   for (CMaterial* material : filling) CMaterialCache::removeReference(material);
@@ -307,7 +307,7 @@ TEST_F(SetFileTest, TheSameSetAskedForAgainIsOnlyReset) {
   std::snprintf(game.m_szSetFilename, sizeof game.m_szSetFilename, "%s", "other");
   m_disc.write("sets/other.bst", Bytes(3, 0));
   EXPECT_FALSE(game.loadSet(m_error, warnings));
-  EXPECT_STREQ(static_cast<const char*>(m_error), "Error loading set other. The file ends inside the version block");
+  EXPECT_STREQ(static_cast<const char*>(m_error), "Error loading set other. The file ends inside the version block (in sets\\other.bst)");
   expectEmptySet("other");
   EXPECT_FALSE(gPortalSet.load("missing", m_error, warnings));
   EXPECT_STREQ(static_cast<const char*>(m_error), "Error loading set missing. Can't open missing.bst.");
@@ -325,7 +325,8 @@ TEST_F(SetFileTest, EachWrongVersionIsRefusedWithItsMessage) {
     SSetFileDesc desc = describeSetFile();
     desc.versions[i] += i == 0 ? -1 : 1;
     EXPECT_FALSE(loadSet(writeSetFile(desc)));
-    EXPECT_EQ(std::string(static_cast<const char*>(m_error)), std::string("Error loading set yard. ") + messages[i]);
+    EXPECT_EQ(std::string(static_cast<const char*>(m_error)),
+              std::string("Error loading set yard. ") + messages[i] + " (in sets\\yard.bst)");
     expectEmptySet(messages[i]);
   }
 }
@@ -338,8 +339,12 @@ TEST_F(SetFileTest, AFileCutAtAnySectionBoundaryIsRefused) {
       if (cut >= whole.size()) continue;
       const std::string label = section.first + " at " + std::to_string(cut);
       EXPECT_FALSE(loadSet(Bytes(whole.begin(), whole.begin() + static_cast<long>(cut)))) << label;
-      EXPECT_NE(std::string(static_cast<const char*>(m_error)).find("Error loading set yard. "), std::string::npos)
-          << label;
+      const std::string error = static_cast<const char*>(m_error);
+      EXPECT_EQ(error.rfind("Error loading set yard. ", 0), 0u) << label;
+      // Cut short anywhere, the refusal names the file that is.
+      const std::string kFile = " (in sets\\yard.bst)";
+      EXPECT_TRUE(error.size() > kFile.size() && error.compare(error.size() - kFile.size(), kFile.size(), kFile) == 0)
+          << label << ": " << error;
       expectEmptySet(label);
     }
   }
@@ -395,7 +400,7 @@ TEST_F(SetFileTest, ImpossibleCountsAndIndicesAreRefused) {
     EXPECT_FALSE(loadSet(writeSetFile(desc))) << c.label;
     const std::string error = static_cast<const char*>(m_error);
     if (c.message)
-      EXPECT_EQ(error, std::string("Error loading set yard. ") + c.message) << c.label;
+      EXPECT_EQ(error, std::string("Error loading set yard. ") + c.message + " (in sets\\yard.bst)") << c.label;
     else
       EXPECT_GT(error.size(), std::string("Error loading set yard. ").size()) << c.label;
     expectEmptySet(c.label);

@@ -254,6 +254,41 @@ TEST_F(CinematEventKindsTest, PlaySoundPlaysAtTheActorOrUnpositionedAndStopsOnSk
   }
 }
 
+// A streaming cinematic's file that is there but cut short or garbled is told from a
+// missing one: the warning says it cannot be read, why, and names the file.
+TEST_F(CinematEventKindsTest, AStreamingCinematicThatCannotBeReadIsNotReportedMissing) {
+  loadLevel({});
+  const Bytes whole = writeCinematFile(cameraCinematFile(61, 30.0f));
+  m_disc.write("cinemats/cut.cinemat", Bytes(whole.begin(), whole.begin() + 6));
+  SCinematFileDesc garbled = cameraCinematFile(61, 30.0f);
+  garbled.version = 0x7FFF;
+  writeCinemat("garbled.cinemat", garbled);
+  const struct {
+    const char* szFile;
+    const char* szWarning;
+  } cases[] = {
+      {"none.cinemat", "CINEMAT: *ERROR* 'none.cinemat' was NOT FOUND!"},
+      {"cut.cinemat",
+       "CINEMAT: *ERROR* 'cut.cinemat' cannot be read: Could not load cinemat cut.cinemat. Truncated header. (in "
+       "cinemats\\cut.cinemat)"},
+      {"garbled.cinemat",
+       "CINEMAT: *ERROR* 'garbled.cinemat' cannot be read: Could not load cinemat garbled.cinemat. Invalid version "
+       "32767. Corrupt file? (in cinemats\\garbled.cinemat)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.szFile);
+    CCinematMaxMaya event;
+    event.cinematFileName = c.szFile;
+    OSHostSetOption("warnings", "1");
+    ::testing::internal::CaptureStderr();
+    const bool bSetUp = event.setup(nullptr, 0);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    OSHostSetOption("warnings", "0");
+    EXPECT_FALSE(bSetUp);
+    EXPECT_NE(said.find(c.szWarning), std::string::npos) << said;
+  }
+}
+
 TEST_F(CinematEventKindsTest, AStreamingCinematicEventCachesCuesPlaysAndStops) {
   loadLevel({});
   writeCinemat("scene.cinemat", cameraCinematFile(61, 30.0f));

@@ -260,7 +260,15 @@ TEST_F(MeridaneAIBrainDataTest, InitReadsTheNamedFilesAndWarnsOfMissingOrBadOnes
   ASSERT_EQ(m_poManager->getBrainDataCount(), 1);
   EXPECT_NE(m_poManager->poGetBrainData("Active"), nullptr);
   EXPECT_NE(text.find("CMeridaneAIManager::vReadFile_Binary(alert): actions 2 exceed the file (in data\\Ai\\Meridane\\alert.aib)\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("CMeridaneAIManager::vReadFile_Binary(missing): unable to open\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("CMeridaneAIManager::vReadFile_Binary(missing): unable to open data\\Ai\\Meridane\\missing.aib\n"),
+            std::string::npos)
+      << text;
+  // Each brain not read keeps its warning for the actors given it to report.
+  EXPECT_STREQ(m_poManager->szUnreadReason("Alert"),
+               "CMeridaneAIManager::vReadFile_Binary(alert): actions 2 exceed the file (in data\\Ai\\Meridane\\alert.aib)");
+  EXPECT_STREQ(m_poManager->szUnreadReason("missing"),
+               "CMeridaneAIManager::vReadFile_Binary(missing): unable to open data\\Ai\\Meridane\\missing.aib");
+  EXPECT_EQ(m_poManager->szUnreadReason("active"), nullptr);
 
   // A brain over the loaded data decides, so the scratch was made after reading.
   CActor owner;

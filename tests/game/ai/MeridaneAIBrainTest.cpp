@@ -244,6 +244,37 @@ class CCountingOwner : public CMeridaneAIBrainOwner {
   std::vector<std::string> m_vecCalls;
 };
 
+// A brain whose file is missing or cannot be read leaves its owner idle: the owner's set-up
+// lists it with the level's warnings, naming the file and why, and so any name no brain has.
+TEST_F(MeridaneAIBrainTest, AnOwnersBrainWhoseFileCouldNotBeReadIsListedWithTheLevelsWarnings) {
+  m_poManager->vSetCapacity(4);
+  const Bytes whole = writeBrainFile(SBrainFileDesc{});
+  said([&] {
+    CInStreamMemory cut(whole.data(), 2);
+    EXPECT_FALSE(m_poManager->bReadStream_Binary(cut, "data\\Ai\\Meridane\\cut.aib"));
+    m_poManager->vReadFile_Binary("data\\Ai\\Meridane\\gone.aib");
+  });
+  EXPECT_EQ(m_poManager->szUnreadReason("Missing"), nullptr);
+  CActor* actor = makeActor("Owner");
+  CCountingOwner owner;
+  said([&] {
+    owner.vBrainSpawn(actor, 0, "Cut");
+    owner.vBrainSpawn(actor, 1, "gone");
+    owner.vBrainSpawn(actor, 2, "never");
+  });
+  DynamicString error;
+  CStrList warnings;
+  said([&] { EXPECT_TRUE(owner.setup(error, warnings)); });
+  ASSERT_EQ(warnings.getCount(), 3);
+  EXPECT_STREQ(warnings.get(0),
+               "its brain is missing: CMeridaneAIManager::vReadFile_Binary(cut): the file ends early (in "
+               "data\\Ai\\Meridane\\cut.aib)");
+  EXPECT_STREQ(warnings.get(1),
+               "its brain is missing: CMeridaneAIManager::vReadFile_Binary(gone): unable to open "
+               "data\\Ai\\Meridane\\gone.aib");
+  EXPECT_STREQ(warnings.get(2), "its brain is missing: no brain is named 'never'");
+}
+
 TEST_F(MeridaneAIBrainTest, TheOwnerSwitchesSlotsAndKeepsItsBrainsWeights) {
   SBrainFileDesc first;
   first.actions = {action("Run", 2.0f, 1.0f, 1.0f)};

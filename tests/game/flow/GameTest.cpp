@@ -32,6 +32,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -374,6 +375,48 @@ TEST_F(CGameRunTest, ALevelChangeLeavesOnlyTheNewLevelsOwnAssetsAndHistory) {
   EXPECT_TRUE(seen.bIdleInSample) << "another level's hero animation";
   EXPECT_TRUE(seen.bHistoryKept);
   EXPECT_TRUE(seen.bHistoryFresh) << "the attack history starts again with each level";
+}
+
+// A hero's animation file that cannot be read (a landing clip whose frame count its keys
+// cannot reach) is dropped from the hero's skeleton; the hero would stall in that move, so
+// the level is refused naming the file, where it used to play on with status 0.
+TEST_F(CGameRunTest, ALevelWhoseHeroCannotPlayAMoveIsRefusedNamingTheFile) {
+  namespace fs = std::filesystem;
+  const fs::path disc = fs::path(levelCheckRunFolder("hero-move")) / "disc";
+  std::error_code ignored;
+  fs::remove_all(disc, ignored);
+  fs::create_directories(disc.parent_path());
+  fs::copy(fs::path(GAME_BINARY_DIR) / "disc", disc, fs::copy_options::recursive);
+  {
+    std::fstream clip(disc / "animations/characters/Harvik/jump_land_01.ani",
+                      std::ios::in | std::ios::out | std::ios::binary);
+    ASSERT_TRUE(clip.is_open());
+    const uint32_t frames = 0x7fc00000u;
+    clip.seekp(8);
+    clip.write(reinterpret_cast<const char*>(&frames), sizeof frames);
+  }
+  const std::string previousRoot = DVDHostGetRoot();
+  DVDHostSetRoot(disc.string().c_str());
+  bool bLoaded = true;
+  DynamicString failure;
+  testing::internal::CaptureStdout();
+  if (gGame.init()) {
+    snprintf(gLevelToLoad, sizeof gLevelToLoad, "%s", "TraversalYard.lvl");
+    bLoaded = gGame.loadAndReadyLevel(gLevelToLoad, false, false, &failure);
+  }
+  gGame.kill();
+  const std::string output = testing::internal::GetCapturedStdout();
+  DVDHostSetRoot(previousRoot.c_str());
+  fs::remove_all(disc, ignored);
+  EXPECT_FALSE(bLoaded) << output;
+  EXPECT_NE(std::string(static_cast<const char*>(failure))
+                .find("Hero 'Hero' cannot play a move: Skeleton characters\\Harvik\\harvik.skl cannot play its "
+                      "animation file 'characters\\Harvik\\jump_land_01.ani': "),
+            std::string::npos)
+      << static_cast<const char*>(failure);
+  EXPECT_NE(std::string(static_cast<const char*>(failure)).find("(in animations\\characters\\Harvik\\jump_land_01.ani)"),
+            std::string::npos)
+      << static_cast<const char*>(failure);
 }
 
 // The game view's debug drawing on the sample level: the physics world's shapes only while

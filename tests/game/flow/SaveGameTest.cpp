@@ -178,6 +178,18 @@ TEST_F(CSaveGameTest, ADamagedSlotMarksOnlyItself) {
   EXPECT_TRUE(m_poSave->loadStateFromSlot(0, error)) << static_cast<const char*>(error);
 }
 
+// A slot in use that holds no checkpoint yet (the restart after a death before the first
+// one) is not restored, and the reason the level loop prints with that is never empty.
+TEST_F(CSaveGameTest, ASlotWithoutStateIsNotRestoredWithItsReason) {
+  SGameSaveSlot fresh;
+  fresh.bInUse = true;
+  putFile(writeGameSaveFile({fresh}));
+  m_poSave->init();
+  DynamicString error;
+  EXPECT_FALSE(m_poSave->loadStateFromSlot(0, error));
+  EXPECT_STREQ(static_cast<const char*>(error), "CSaveGame::load - the slot holds no saved state");
+}
+
 // The flash the run command starts from (slot 0 used), damaged at rest by one inverted byte
 // of slot 0's progress record, date or reserved block: slot 0 is found damaged, the other
 // two stay usable and a new game in slot 0 makes it whole again.

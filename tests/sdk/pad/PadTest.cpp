@@ -207,6 +207,8 @@ TEST_F(PadTest, BadScriptsAreRefusedWholeWithTheLine) {
       {"a\njump\n", "line 2: cannot read 'jump'"},
       {"stick=1", "line 1: cannot read 'stick=1'"},
       {"stick=1,2,3", "line 1: cannot read 'stick=1,2,3'"},
+      {"a\nstick=5,-7\n", "line 2: 'stick=5,-7': a stick axis must lie within -1..1"},
+      {"stick=0,-1.01", "line 1: 'stick=0,-1.01': a stick axis must lie within -1..1"},
       {"acc=x,0,0", "line 1: cannot read 'acc=x,0,0'"},
       {"acc=1,2,nan", "line 1: cannot read 'acc=1,2,nan'"},
       {"a *0", "line 1: cannot read '*0'"},
