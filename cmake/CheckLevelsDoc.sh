@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Keeps docs/levels.md's examples true to the sample disc: every line of its example blocks
-# (the level file, the geometry set, the level script, the pad script and the actors'
-# examples; the blocks of commands and of CMake left out) is a line of one of the disc's
+# (the level file, the geometry set, the level script, the pad script, an animation clip and
+# the actors' examples; the blocks of commands and of CMake left out) is a line of one of the disc's
 # readable sources, so a class, a property or a native the page shows is one a level uses.
 #   bash cmake/CheckLevelsDoc.sh <source root>
 set -uo pipefail
 cd "$1"
-sources=(sample/disc/world/*.lvl sample/disc/world/*.ostrel.txt sample/disc/automation/*.pad sample/disc/sets/*.bst.txt)
+sources=(sample/disc/world/*.lvl sample/disc/world/*.ostrel.txt sample/disc/automation/*.pad sample/disc/sets/*.bst.txt
+         sample/disc/animations/characters/enemies/Direrereduze/Grunt/*.ani.txt)
 failures=0
 blocks=0
 inside=0

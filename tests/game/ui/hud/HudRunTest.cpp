@@ -159,10 +159,10 @@ INSTANTIATE_TEST_SUITE_P(Rows, CHudChatBoxRunTest, ::testing::ValuesIn(kChatBoxO
 void showNotice() { gOverlay->displayChatBox("$ui_collectables_5", true, 5.0f, eUnlockable_Text); }
 
 // The level's title band over a notice that a movie keeps visible under it (the HUD hides
-// every other control while the band stands), and the menus' dialog over the text of the
-// level-up screen it asks for (where it stood once): each is in the closing report, named by
-// the two that met. A dialog box of the game's own stands over everything, the game held
-// behind it: a message under it is not drawn over it.
+// every other control while the band stands) is in the closing report, named by the two that
+// met. A dialog box of the game's own stands over everything, the game held behind it: a
+// message under it is not drawn over it; nor is the text of the level-up screen under the
+// menus' dialog that asks for it, which veils the screen it answers for.
 struct SDrawnOver {
   const char* szCase;
   void (*pfnAtFrame2)();
@@ -208,8 +208,8 @@ void nothing() {}
 const SDrawnOver kDrawnOver[] = {
     {"the title band over a notice", showTitleOverNotice, nothing,
      "frames, first \"Relic found\" and panel _level17.missionTitleBar.band"},
-    {"the menus' dialog over a screen's text", [] { gOverlay->displayLevelUpMenu(); }, askOverTheLevelUpScreen,
-     "frames, first \"Orb Magnet: Orbs fly to you from farther away.\" and"},
+    {"the menus' dialog, veiling the screen it asks for", [] { gOverlay->displayLevelUpMenu(); },
+     askOverTheLevelUpScreen, nullptr},
     {"a dialog box over a message", showMessageUnderABox, nothing, nullptr},
 };
 
