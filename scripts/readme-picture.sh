@@ -10,8 +10,8 @@
 # laser boss at the hero's side with his double come down at his summons, the summit's robot in
 # its beam struggle over its left arm, the drill yard's robot soldier, the giant's fist on its
 # yard, the pane shattering round the hero, the enraged strong grunt's run past the officer at
-# the hero, the brute up charging at its soldier, the thrown assassin's body on the floor at
-# the hero's feet with the baton grunt it felled behind him, the lookout's first two crates
+# the hero, the brute up charging at its soldier, the thrown assassin's body at the hero's feet
+# striking the baton grunt it felled, seen past the hero, the lookout's first two crates
 # turned by the answers about A and B while the Z and C crates still stand square, the hero at
 # the top hold of the traversal yard's wall);
 # each is drawn only at the frame kept. Pictures named as arguments (e.g. arena.png) are the
@@ -61,7 +61,7 @@ keep 140 giant-yard.png bash scripts/play-level.sh GiantYard.lvl giant_yard.pad 
 keep 56 glass-yard.png bash scripts/play-level.sh GlassYard.lvl glass_yard.pad 0
 keep 134 rally-yard.png bash scripts/play-level.sh RallyYard.lvl rally_yard.pad 0
 keep 154 brute-yard.png bash scripts/play-level.sh BruteYard.lvl brute_yard.pad 0
-keep 300 throw-yard.png bash scripts/play-level.sh ThrowYard.lvl throw_yard.pad 0
+keep 256 throw-yard.png bash scripts/play-level.sh ThrowYard.lvl throw_yard.pad 0
 keep 85 lookout.png bash scripts/play-level.sh Lookout.lvl lookout.pad 0
 keep 150 traversal-yard.png bash scripts/play-level.sh TraversalYard.lvl traversal_yard.pad 0
 for picture in "${wanted[@]}"; do
