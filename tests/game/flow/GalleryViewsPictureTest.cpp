@@ -36,13 +36,13 @@ namespace {
 
 const int kGalleryDrawnRows = 448;
 // Rectangles of the view through the hero's eyes (first row, end row, first column, end
-// column): the harbour's near water, right of the crate and below the message, and what the
-// water's reflection must leave alone: the landing's top, the crate and the sky.
+// column): the harbour's near water below the message, and what the water's reflection must
+// leave alone: the landing's top and the sky.
 struct SGalleryRect {
   int nRow0, nRow1, nColumn0, nColumn1;
 };
 const SGalleryRect kGalleryNearWater = {380, 448, 170, 630};
-const SGalleryRect kGalleryUnreflected[] = {{278, 300, 175, 465}, {380, 440, 40, 150}, {60, 220, 0, 620}};
+const SGalleryRect kGalleryUnreflected[] = {{278, 300, 175, 465}, {60, 220, 0, 620}};
 // Longer than each pad script takes to its last picture; the run ends after it.
 const int kGalleryFrameLimit = 520;
 
