@@ -283,12 +283,15 @@ bool paintTextureLine(STextureImage& image, const std::string& keyword, const st
     else paintBrace(image, a, colour);
     return true;
   }
-  if (keyword == "bands" && w.size() >= 3 && w.size() % 2 == 1 && readTextureColour(w[0], &colour)) {
+  const bool columns = keyword == "columns";
+  if ((keyword == "bands" || columns) && w.size() >= 3 && w.size() % 2 == 1 && readTextureColour(w[0], &colour)) {
+    const int across = columns ? image.width : image.height;
+    const int along = columns ? image.height : image.width;
     for (size_t i = 1; i < w.size(); i += 2) {
       float from = 0.0f, to = 0.0f;
       if (!readPaintFraction(w[i], &from) || !readPaintFraction(w[i + 1], &to)) return false;
-      for (int y = static_cast<int>(from * image.height); y < static_cast<int>(to * image.height); ++y)
-        for (int x = 0; x < image.width; ++x) paintTexel(image.at(x, y), colour);
+      for (int a = static_cast<int>(from * across); a < static_cast<int>(to * across); ++a)
+        for (int b = 0; b < along; ++b) paintTexel(columns ? image.at(a, b) : image.at(b, a), colour);
     }
     return true;
   }

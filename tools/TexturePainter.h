@@ -30,6 +30,7 @@ struct STextureImage {
 //   border <width> <c>                      a frame round the edge
 //   brace <width> <c>                       a diagonal from the bottom left to the top right
 //   bands <c> <from> <to> [<from> <to>...]  horizontal stripes between fractions of the height
+//   columns <c> <from> <to> [<from> <to>...]  vertical stripes between fractions of the width
 //   clouds <coverage> <seed>                white clouds: alpha from layered noise, clear at the edges
 //   glow <frames> <core> <halo> <seed>      frames side by side, each a spark of light (core, rays,
 //                                           halo) fading to clear black, varied frame to frame

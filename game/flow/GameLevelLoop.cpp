@@ -653,8 +653,12 @@ bool CGame::cache(CStrList& errors, CStrList& warnings) {
     errors.add(error);
     bResult = false;
   }
-  for (int i = 0; i < gGameViewCount; ++i)
+  // The engine view's own assets (the actor shadows' depth falloff) are cached for every
+  // game view: the game view adds none of its own and hides the engine view's step.
+  for (int i = 0; i < gGameViewCount; ++i) {
+    if (!gGameViewList[i]->CBaseView::cache(errors, warnings)) bResult = false;
     if (!gGameViewList[i]->cache(errors, warnings)) bResult = false;
+  }
   CPostProcessFx::cache();
   // A missing icon shows as the texture cache's placeholder: the level still loads.
   DynamicString dialogError;

@@ -1,6 +1,7 @@
 // The painter's round spot, which the blob shadow's texture is: the colour at its own alpha
 // in the middle, fading without a step to clear at the rim, clear in the corners, the same
-// on every side, and its recipe line refused when it does not read.
+// on every side, and its recipe line refused when it does not read. Its stripes: bands across
+// the height, columns across the width (the projected shadow's depth falloff is one).
 #include "tools/TexturePainter.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +53,34 @@ TEST(TexturePainterSpot, ALineThatDoesNotReadIsRefused) {
     STextureImage image(8, 8);
     EXPECT_FALSE(paintTextureLine(image, "spot", words)) << words.size() << " words, " << words.back();
   }
+}
+
+// Each stripe covers the texels from its first fraction up to, not including, its second,
+// rows for bands and columns for columns, and leaves the rest as it was.
+TEST(TexturePainterStripes, BandsPaintRowsAndColumnsPaintColumnsBetweenFractions) {
+  const struct {
+    const char* szKeyword;
+    std::vector<std::string> words;
+    bool bColumns;
+    std::vector<int> painted;  // the rows (bands) or columns (columns) painted
+  } cases[] = {
+      {"bands", {"000000", "0", "0.125"}, false, {0}},
+      {"columns", {"000000", "0", "0.125"}, true, {0}},
+      {"columns", {"000000", "0.25", "0.5", "0.75", "1"}, true, {2, 3, 6, 7}},
+  };
+  for (const auto& c : cases) {
+    STextureImage image(8, 8);
+    ASSERT_TRUE(paintTextureLine(image, c.szKeyword, c.words)) << c.szKeyword;
+    for (int y = 0; y < image.height; ++y)
+      for (int x = 0; x < image.width; ++x) {
+        const int line = c.bColumns ? x : y;
+        bool painted = false;
+        for (int p : c.painted) painted = painted || p == line;
+        EXPECT_EQ(image.at(x, y)[0], painted ? 0 : 255) << c.szKeyword << " " << x << "," << y;
+      }
+  }
+  STextureImage image(8, 8);
+  EXPECT_FALSE(paintTextureLine(image, "columns", {"000000", "0"})) << "a stripe needs both its ends";
 }
 
 }  // namespace

@@ -137,6 +137,21 @@ TEST_F(CGameRunTest, TheDamagedSaveFilesBoxDrawsBeforeAnyLevel) {
   EXPECT_EQ(output.find("Loaded level"), output.find("Loaded level FrontEnd.lvl")) << output;
 }
 
+// The actor shadows' projection takes its depth falloff from the view's texture, which the
+// engine view caches: the game view caches nothing of its own, so without the engine view's
+// step the falloff is missing from every level's frames and the shadow reaches surfaces
+// above the caster's head.
+TEST_F(CGameRunTest, ALevelsFramesHaveTheActorShadowsDepthFalloffCached) {
+  OSHostSetOption("frames", "2");
+  static bool s_bCached;
+  s_bCached = false;
+  CMini3D::toggleCallback = [] {
+    s_bCached = s_bCached || CMini3D::isTextureInCache(&CBaseView::shadowFalloffTexture);
+  };
+  const std::string output = runGame();
+  EXPECT_TRUE(s_bCached) << output;
+}
+
 TEST_F(CGameRunTest, ARunEndsWhenTheGameIsToldToQuit) {
   OSHostSetOption("frames", "50");
   s_nCallbacks = 0;

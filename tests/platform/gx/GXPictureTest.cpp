@@ -16,34 +16,8 @@
 
 namespace {
 
-class CGXPictureTest : public CGXBackEndTest {
- protected:
-  void SetUp() override {
-    CGXBackEndTest::SetUp();
-    GXHostSetDrawing(true);
-    m_bQuickClear = getQuickClear();
-    m_oFogColour = fogColor;
-    // What earlier tests may have changed: the quick clear's colour and the viewport.
-    fogColor = GXColor{0, 0, 0, 255};
-    APIDLLsetViewport(0, 0, PIXX, PIXY);
-    setQuickClear(true);
-    // A presented frame first: its copy clears what earlier tests left.
-    APIDLLtoggle();
-  }
-  void TearDown() override {
-    setQuickClear(m_bQuickClear);
-    fogColor = m_oFogColour;
-    GXHostSetDrawing(false);
-    CGXBackEndTest::TearDown();
-  }
+using CGXPictureTest = CGXDrawingTest;
 
- private:
-  bool m_bQuickClear = false;
-  GXColor m_oFogColour = {};
-};
-
-// The glyph of a character as the font tool made it: its cell's texels on the ROM font's
-// sheet, 0 to 255.
 std::vector<double> romGlyph(const OSFontHeader& font, uint8_t c) {
   const char text[2] = {static_cast<char>(c), 0};
   void* sheet = nullptr;

@@ -15,6 +15,7 @@
 #include "render/Mini3D.h"
 #include "render/TextureCache.h"
 #include "sdk/gx/GXHost.h"
+#include "sdk/gx/GXPicture.h"
 #include "sdk/os/OSHost.h"
 #include "sdk/vi/VI.h"
 #include "tests/KeepRecords.h"
@@ -107,4 +108,33 @@ class CGXBackEndTest : public ::testing::Test {
  private:
   static inline OSTime* s_pnTime = nullptr;
   bool m_bLockTo30Hz = true;
+};
+
+// The back end drawing pictures: each test starts on a presented frame whose copy cleared
+// what earlier tests left, with the quick clear on in black over the whole screen; the
+// quick clear, its colour and the drawing switch are given back afterwards.
+class CGXDrawingTest : public CGXBackEndTest {
+ protected:
+  void SetUp() override {
+    CGXBackEndTest::SetUp();
+    GXHostSetDrawing(true);
+    m_bQuickClear = getQuickClear();
+    m_oFogColour = fogColor;
+    // What earlier tests may have changed: the quick clear's colour and the viewport.
+    fogColor = GXColor{0, 0, 0, 255};
+    APIDLLsetViewport(0, 0, PIXX, PIXY);
+    setQuickClear(true);
+    // A presented frame first: its copy clears what earlier tests left.
+    APIDLLtoggle();
+  }
+  void TearDown() override {
+    setQuickClear(m_bQuickClear);
+    fogColor = m_oFogColour;
+    GXHostSetDrawing(false);
+    CGXBackEndTest::TearDown();
+  }
+
+ private:
+  bool m_bQuickClear = false;
+  GXColor m_oFogColour = {};
 };
