@@ -97,6 +97,26 @@ class CVectorMovieDrawTest : public CScaleformTest {
     EXPECT_EQ(s_drawErrors, std::vector<std::string>());
   }
 
+  // The built disc's font movie and the given menu movie on the test's disc, the font
+  // library of the kit taking the game's fonts from the first; false with a failure noted.
+  bool useBuiltMenu(const char* menuFile) {
+    const std::string built = std::string(GAME_BINARY_DIR) + "/disc/flash/";
+    for (const char* file : {"common/fonts_en.gfx", menuFile}) {
+      std::ifstream in(built + file, std::ios::binary);
+      EXPECT_TRUE(in) << file;
+      if (!in) return false;
+      m_oDisc.write(std::string("flash/") + file, Bytes(std::istreambuf_iterator<char>(in), {}));
+    }
+    GFxMovieDef* fontMovie = load("flash\\common\\fonts_en.swf");
+    EXPECT_NE(fontMovie, nullptr) << m_szLoadError;
+    if (fontMovie == nullptr) return false;
+    GFxFontLib* library = new GFxFontLib;
+    library->AddFontsFrom(fontMovie, true);
+    loader->SetState(GFxState::State_FontLib, library);
+    library->Release();
+    return true;
+  }
+
   void startMovie() {
     writeMovie("flash/draw.gfx", kDrawnMovie);
     SVmMovie fonts;
@@ -282,18 +302,7 @@ TEST_F(CVectorMovieDrawTest, WhatIsDrawnGoesToTheListener) {
 // The sample disc's save slots with the game's own font: a used slot's line, as long as
 // its save date makes it, stays inside the list and short of the slot's detail box.
 TEST_F(CVectorMovieDrawTest, ASavedSlotsLineFitsTheSaveSlotsList) {
-  const std::string built = std::string(GAME_BINARY_DIR) + "/disc/flash/";
-  for (const char* file : {"common/fonts_en.gfx", "frontend/SaveGameScreen.gfx"}) {
-    std::ifstream in(built + file, std::ios::binary);
-    ASSERT_TRUE(in) << file;
-    m_oDisc.write(std::string("flash/") + file, Bytes(std::istreambuf_iterator<char>(in), {}));
-  }
-  GFxMovieDef* fontMovie = load("flash\\common\\fonts_en.swf");
-  ASSERT_NE(fontMovie, nullptr) << m_szLoadError;
-  GFxFontLib* library = new GFxFontLib;
-  library->AddFontsFrom(fontMovie, true);
-  loader->SetState(GFxState::State_FontLib, library);
-  library->Release();
+  ASSERT_TRUE(useBuiltMenu("frontend/SaveGameScreen.gfx"));
   GFxMovieView* slots = start("flash\\frontend\\SaveGameScreen.swf");
   ASSERT_NE(slots, nullptr) << m_szLoadError;
   slots->SetViewport(GViewport(640, 480, 0, 0, 640, 480));
@@ -336,18 +345,7 @@ void noteDrawnInRecord(const GFxHostDrawn& drawn, void* user) {
 // than the list is wide runs past its panel and its bar, and the screen record counts the
 // frame, naming the entry and the panel.
 TEST_F(CVectorMovieDrawTest, TheExtrasEntriesFitTheirListAndOneRunningPastItCounts) {
-  const std::string built = std::string(GAME_BINARY_DIR) + "/disc/flash/";
-  for (const char* file : {"common/fonts_en.gfx", "frontend/OptionsMainMenuScreen.gfx"}) {
-    std::ifstream in(built + file, std::ios::binary);
-    ASSERT_TRUE(in) << file;
-    m_oDisc.write(std::string("flash/") + file, Bytes(std::istreambuf_iterator<char>(in), {}));
-  }
-  GFxMovieDef* fontMovie = load("flash\\common\\fonts_en.swf");
-  ASSERT_NE(fontMovie, nullptr) << m_szLoadError;
-  GFxFontLib* library = new GFxFontLib;
-  library->AddFontsFrom(fontMovie, true);
-  loader->SetState(GFxState::State_FontLib, library);
-  library->Release();
+  ASSERT_TRUE(useBuiltMenu("frontend/OptionsMainMenuScreen.gfx"));
   struct SCase {
     const char* szLongest;
     int nFrames;
