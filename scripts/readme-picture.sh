@@ -4,8 +4,9 @@
 # shows it (sample-level.png, the plain run of the level, its command file left alone), the
 # title's main menu (front-end.png, the run command's own run), and a picture of each level as
 # its pad script plays it (the arena's first wave's end above the word of the townsman, the
-# gallery of views' hero crossed to the landing, the gallery of mechanisms' deflective pane at
-# the challenge's start, the reactor's brute felled beside the hero, the submarine pens' hero
+# gallery of views' hero crossed to the landing, the gallery of mechanisms' gun's bullet
+# smashing the power box behind the protective bars, the deflective pane beside them and the
+# level's word of it above, the reactor's brute felled beside the hero, the submarine pens' hero
 # on the jetty facing the submarine, the disc boss countered at the north wall's foot, the
 # laser boss at the hero's side with his double come down at his summons, the summit's robot in
 # its beam struggle over its left arm, the drill yard's robot soldier, the giant's fist on its
@@ -50,7 +51,7 @@ plain() {
 }
 keep 430 arena.png plain Level2.lvl arena.pad
 keep 400 gallery-views.png bash scripts/play-level.sh Level4.lvl gallery_views.pad 0
-keep 680 gallery-mechanisms.png bash scripts/play-level.sh Level3.lvl gallery_mechanisms.pad 0
+keep 1026 gallery-mechanisms.png bash scripts/play-level.sh Level3.lvl gallery_mechanisms.pad 0
 keep 550 reactor.png bash scripts/play-level.sh Level6.lvl reactor.pad 0
 keep 2200 submarine-pens.png bash scripts/play-level.sh Level7.lvl submarine_pens.pad 0
 keep 3490 disc-hall.png bash scripts/play-level.sh Level8.lvl disc_hall.pad 0
