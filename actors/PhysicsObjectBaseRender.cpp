@@ -93,6 +93,8 @@ CDisplayListNode* CPhysicsObjectBase::addToDisplayList(CDisplayList& list) {
   int passWord = 0;
   const int nParts = def.renderParts.n();
   auto classify = [&](int i, CMesh** mesh, CMaterial** material) -> int {
+    *mesh = nullptr;
+    *material = nullptr;
     const CPhysicsObjectRenderPart& part = def.renderParts[i];
     if (part.logicalPartIndex < 0 || part.logicalPartIndex >= m_aLogicalPartStatus.n()) return -1;
     if (!(m_aLogicalPartStatus[part.logicalPartIndex] & kPartDrawn)) return -1;

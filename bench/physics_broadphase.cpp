@@ -30,23 +30,6 @@ namespace {
 int gnBenchPairs = 0;
 void countBenchPair(void*, dxGeom*, dxGeom*) { gnBenchPairs++; }
 
-// A collide's pairs as the boxes' indices, the lower first, sorted.
-using SBenchPairs = std::vector<std::pair<int, int>>;
-
-void addBenchPair(SBenchPairs& pairs, int a, int b) { pairs.push_back(a < b ? std::make_pair(a, b) : std::make_pair(b, a)); }
-
-struct SBenchPairCollector {
-  std::unordered_map<const dxGeom*, int> index;
-  SBenchPairs pairs;
-};
-
-void collectBenchPair(void* data, dxGeom* a, dxGeom* b) {
-  SBenchPairCollector* collector = static_cast<SBenchPairCollector*>(data);
-  addBenchPair(collector->pairs, collector->index.at(a), collector->index.at(b));
-}
-
-const int kBenchComparedCollides = 60;
-
 // Boxes on bodies scattered over a 200 ft square, each drifting a little every collide.
 class CSweepBenchScene {
  public:
@@ -89,22 +72,6 @@ class CSweepBenchScene {
   dxSpace* m_poSpace;
   std::vector<dxGeom*> m_vecGeoms;
 };
-
-// Ours, from the start: the pairs of each of the first collides.
-std::vector<SBenchPairs> sweepBenchPairs(int n) {
-  CSweepBenchScene scene(n);
-  SBenchPairCollector collector;
-  for (int i = 0; i < n; ++i) collector.index[scene.m_vecGeoms[i]] = i;
-  std::vector<SBenchPairs> collides;
-  for (int nFrame = 0; nFrame < kBenchComparedCollides; ++nFrame) {
-    scene.move(nFrame);
-    collector.pairs.clear();
-    scene.m_poSpace->collide(&collector, collectBenchPair);
-    std::sort(collector.pairs.begin(), collector.pairs.end());
-    collides.push_back(collector.pairs);
-  }
-  return collides;
-}
 
 void BM_SweepCollideMoving(benchmark::State& state) {
   CSweepBenchScene scene(static_cast<int>(state.range(0)));
@@ -191,6 +158,39 @@ void BM_ColliderPair(benchmark::State& state) {
 BENCHMARK(BM_ColliderPair)->ArgsProduct({{0, 1, 2, 3, 4}, {1, 0}});
 
 #ifdef GAME_BENCH_BULLET
+// A collide's pairs as the boxes' indices, the lower first, sorted.
+using SBenchPairs = std::vector<std::pair<int, int>>;
+
+void addBenchPair(SBenchPairs& pairs, int a, int b) { pairs.push_back(a < b ? std::make_pair(a, b) : std::make_pair(b, a)); }
+
+struct SBenchPairCollector {
+  std::unordered_map<const dxGeom*, int> index;
+  SBenchPairs pairs;
+};
+
+void collectBenchPair(void* data, dxGeom* a, dxGeom* b) {
+  SBenchPairCollector* collector = static_cast<SBenchPairCollector*>(data);
+  addBenchPair(collector->pairs, collector->index.at(a), collector->index.at(b));
+}
+
+const int kBenchComparedCollides = 60;
+
+// Ours, from the start: the pairs of each of the first collides.
+std::vector<SBenchPairs> sweepBenchPairs(int n) {
+  CSweepBenchScene scene(n);
+  SBenchPairCollector collector;
+  for (int i = 0; i < n; ++i) collector.index[scene.m_vecGeoms[i]] = i;
+  std::vector<SBenchPairs> collides;
+  for (int nFrame = 0; nFrame < kBenchComparedCollides; ++nFrame) {
+    scene.move(nFrame);
+    collector.pairs.clear();
+    scene.m_poSpace->collide(&collector, collectBenchPair);
+    std::sort(collector.pairs.begin(), collector.pairs.end());
+    collides.push_back(collector.pairs);
+  }
+  return collides;
+}
+
 // The same drifting boxes in Bullet's axis sweep broadphase, each proxy holding its box's index.
 class CBulletSweepBenchScene {
  public:

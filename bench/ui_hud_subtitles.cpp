@@ -32,10 +32,6 @@ namespace {
 // The subtitles' line field: 420 wide, 18 high text, as the sample disc's movie has it.
 const float kBenchFieldWidth = 420.0f;
 const float kBenchTextSize = 18.0f;
-// The kit's own font: 0.6 of the size a character, 0.35 a space; 2 units of gutter a side.
-const float kBenchAdvance = 0.6f * kBenchTextSize;
-const float kBenchSpace = 0.35f * kBenchTextSize;
-const float kBenchRoom = kBenchFieldWidth - 4.0f;
 
 const char kBenchSubtitle[] =
     "$The keeper crossed the courtyard at first light while the banners turned in the wind over the walls "
@@ -109,6 +105,11 @@ void BM_SubtitleBreak_KitMeasure(benchmark::State& state) {
 BENCHMARK(BM_SubtitleBreak_KitMeasure)->Unit(benchmark::kMicrosecond);
 
 #ifdef GAME_BENCH_ICU
+// The kit's own font: 0.6 of the size a character, 0.35 a space; 2 units of gutter a side.
+const float kBenchAdvance = 0.6f * kBenchTextSize;
+const float kBenchSpace = 0.35f * kBenchTextSize;
+const float kBenchRoom = kBenchFieldWidth - 4.0f;
+
 void BM_SubtitleBreak_IcuLineBreakIterator(benchmark::State& state) {
   UErrorCode status = U_ZERO_ERROR;
   icu::BreakIterator* iterator = icu::BreakIterator::createLineInstance(icu::Locale::getEnglish(), status);

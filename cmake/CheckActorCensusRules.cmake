@@ -3,12 +3,15 @@
 # fails the census, named; one that did its job in any run passes, as does one idle and on the
 # list; a listed class that did its job, a listed class no run can create and a run that left no
 # report fail it too. A class only one run's program can create counts through that run alone.
+# A gun whose shots struck only walls did not do its job: a hit is on an actor, and the game's
+# report counts none for a strike on the world.
 #   cmake -DSCRATCH=<folder> -P CheckActorCensusRules.cmake
 cmake_policy(SET CMP0007 NEW)
 include(${CMAKE_CURRENT_LIST_DIR}/ExpectCheckOutcome.cmake)
 file(REMOVE_RECURSE ${SCRATCH})
 # Closing reports: game (the game), extra (a test program that also creates CBoat), shotless
-# (the game again, its shot idle).
+# (the game again, its shot idle), walls (the game again, the gun firing nine shots that all
+# struck walls).
 set(game_report "Character Hero CHarvik pos (0.00, 0.00, 0.00) health 10/10 state S_IDLE\n"
                 "Class CMP40 created 1 acted 1 job hit\nClass CMP40Shot created 9 acted 2 job hit\n"
                 "Class CProp created 4 acted 0 job blew or triggered\n")
@@ -18,7 +21,10 @@ set(extra_report "Class CMP40 created 0 acted 0 job hit\nClass CMP40Shot created
                  "Class CProp created 0 acted 0 job blew or triggered\nClass CBoat created 1 acted 1 job moved\n")
 set(idle_boat_report "Class CMP40 created 1 acted 1 job hit\nClass CMP40Shot created 1 acted 1 job hit\n"
                      "Class CProp created 0 acted 0 job blew or triggered\nClass CBoat created 1 acted 0 job moved\n")
-foreach(run game shotless extra idle_boat)
+set(walls_report "Acted Gun CMP40 fired 9\nActed MP40Shot0 CMP40Shot moved 4\n"
+                 "Class CMP40 created 1 acted 0 job hit\nClass CMP40Shot created 9 acted 0 job hit\n"
+                 "Class CProp created 1 acted 0 job blew or triggered\n")
+foreach(run game shotless extra idle_boat walls)
   file(WRITE ${SCRATCH}/${run}/played.txt ${${run}_report})
 endforeach()
 file(MAKE_DIRECTORY ${SCRATCH}/unplayed)
@@ -38,7 +44,8 @@ set(cases
     "a listed class no program creates|game|ghost.txt|CGhost is on the list of classes idle by design, but no run"
     "a list entry without its reason|game|bare.txt|\"CProp\" names no class and why it is idle"
     "the test program's class idle in its only run|game@@idle_boat|prop.txt|CBoat is idle \\(created 1"
-    "a run that left no report|game@@unplayed|prop.txt|unplayed holds no closing report")
+    "a run that left no report|game@@unplayed|prop.txt|unplayed holds no closing report"
+    "a gun whose shots struck only walls|walls|prop.txt|CMP40 is idle \\(created 1, none did its job: hit\\)")
 foreach(case IN LISTS cases)
   string(REPLACE "|" ";" case "${case}")
   list(GET case 0 name)

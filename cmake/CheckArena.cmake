@@ -5,7 +5,9 @@
 # the prisoner is done, the hero comes out alive, and last he mans the mountable gun and fires
 # it. On the manual clock the run is a function of its inputs, so the ending is exact; only the
 # positions are left open, since compilers round floating point differently.
-#   cmake -DGAME=<game> -DDISC=<disc> -DOUTPUT=<folder> -DFRAMES=<n> -P CheckArena.cmake
+# The run's shared verdict (cmake/PlayLevel.cmake) takes LOADS_CLEAN and SEEN_CLEAN.
+#   cmake -DGAME=<game> -DDISC=<disc> -DOUTPUT=<folder> -DFRAMES=<n> [-DLOADS_CLEAN=ON] [-DSEEN_CLEAN=ON]
+#         -P CheckArena.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/ExpectInOrder.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/PlayLevel.cmake)
 file(REMOVE_RECURSE ${OUTPUT})

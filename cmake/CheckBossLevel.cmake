@@ -41,9 +41,6 @@ if(PAD_BEFORE)
 endif()
 play_level(${LEVEL} ${GAME} --disc=${DISC} --output=${OUTPUT} --nand=${OUTPUT}/nand --clock=manual
            --frames=${FRAMES} --padscript=${PAD} --warnings)
-if(LOADS_CLEAN AND out MATCHES "(Level '[^'\n]*' is ready, with warnings|Can't open '[^\n]*)")
-  message(FATAL_ERROR "${LEVEL} warns as it loads: ${CMAKE_MATCH_1}\nplay it again: ${replay}\n${out}")
-endif()
 expect_in_order("${out}" "${LEVEL}, its steps (play it again: ${replay})" ${STEPS})
 # Each closing line, and the hero out of the fight alive.
 if(NOT HERO)

@@ -9,6 +9,8 @@ if(NOT fifo EQUAL 0)
   message(FATAL_ERROR "mkfifo could not make ${SCRATCH}/pad.fifo")
 endif()
 file(WRITE ${SCRATCH}/a-file "not a folder\n")
+# The output folder of the runs refused a --level beside the command file.
+file(MAKE_DIRECTORY ${SCRATCH}/level-output)
 # A pictures folder on a full disc: each of the first frames' files is /dev/full.
 file(MAKE_DIRECTORY ${SCRATCH}/full-shots)
 foreach(frame 0 1 2 3)
@@ -29,8 +31,21 @@ set(rows
   "-|--scan-mode=3|2|host option --scan-mode=3: needs a whole number from 0 to 2"
   "-|--font-encode=2|2|host option --font-encode=2: needs a whole number from 0 to 1"
   "-|--font-encode=1|2|host option --font-encode=1: is read before the command line: give it in the environment, as GAME_FONT_ENCODE"
-  "-|--shot-every=abc|2|host option --shot-every=abc: needs a whole number from 0 to 2147483647, in decimal"
+  "-|--shot-every=abc|2|host option --shot-every=abc: needs a whole number from 1 to 2147483647, in decimal"
   "-|--shot-every=0|2|host option --shot-every=0: needs a whole number from 1 to 2147483647"
+  "-|--shot-every=2147483648|2|host option --shot-every=2147483648: needs a whole number from 1 to 2147483647, in decimal"
+  "-|--gx-threads=-4|2|host option --gx-threads=-4: needs a whole number from 1 to 16, in decimal"
+  "-|--gx-threads=0|2|host option --gx-threads=0: needs a whole number from 1 to 16, in decimal"
+  "-|--language=-1|2|host option --language=-1: needs a whole number from 0 to 9, in decimal"
+  "-|--aspect-ratio=-1|2|host option --aspect-ratio=-1: needs a whole number from 0 to 1, in decimal"
+  "-|--tv-format=-1|2|host option --tv-format=-1: needs 0 \\(NTSC\\), 1 \\(PAL\\), 2 \\(MPAL\\) or 5 \\(EURGB60\\)"
+  "-|--disc=|2|host option --disc=: needs its value, as --disc=DIR"
+  "-|--padscript=|2|host option --padscript=: needs its value, as --padscript=FILE\\[,FILE\\]"
+  "-|--nand=|2|host option --nand=: needs its value, as --nand=DIR"
+  "-|--shots=|2|host option --shots=: needs its value, as --shots=DIR"
+  "GAME_SHOTS=|--frames=2|2|host option --shots=: needs its value, as --shots=DIR"
+  "-|--level=Level2.lvl --output=${SCRATCH}/level-output|2|host option --level=Level2.lvl: is for the plain run, and the disc's command file autorun.txt runs: give --autorun=0 with it"
+  "-|--autorun=1 --level=sample.lvl --output=${SCRATCH}/level-output|2|host option --level=sample.lvl: is for the plain run, and the disc's command file"
   "GAME_MEM1_MIB=abc|--frames=2|2|host setting GAME_MEM1_MIB=abc: needs a whole number of MiB from 24 to 256"
   "GAME_MEM1_MIB=0|--frames=2|2|host setting GAME_MEM1_MIB=0: needs a whole number of MiB from 24 to 256"
   "GAME_MEM1_MIB=-1|--frames=2|2|host setting GAME_MEM1_MIB=-1: needs"
@@ -64,6 +79,8 @@ foreach(row IN LISTS rows)
   list(GET fields 1 option)
   list(GET fields 2 expected_status)
   list(GET fields 3 expected_text)
+  # A row may give several options, a space between them.
+  separate_arguments(option UNIX_COMMAND "${option}")
   set(command ${GAME} ${run} ${option})
   if(NOT environment STREQUAL "-")
     set(command ${CMAKE_COMMAND} -E env ${environment} ${command})
@@ -77,3 +94,8 @@ foreach(row IN LISTS rows)
     message(FATAL_ERROR "${environment} ${option}: the run did not say '${expected_text}'\n${out}\n${err}")
   endif()
 endforeach()
+# A --level refused beside the command file is refused before the command file starts: its
+# recovery file would have the next run in that output folder skip the file's first line.
+if(EXISTS ${SCRATCH}/level-output/auto_recovery.log)
+  message(FATAL_ERROR "a run refused its --level left the command file's recovery file in its output folder")
+endif()

@@ -89,6 +89,12 @@ for command in "${commands[@]}"; do
   case $command in *scripts/test.sh*) echo "README: left to CI itself: $command"; continue ;; esac
   if [[ $command =~ play-level\.sh\ +([^ ]+)\ +([^ ]+)\ +([0-9]+) ]]; then
     check_played "$command" "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}" "${BASH_REMATCH[3]}"
+    # play-level.sh fails a run that gets its level ready with warnings or draws what cannot
+    # be seen, as the LOADS_CLEAN and SEEN_CLEAN checks do: the check it plays must be both,
+    # or the two verdicts differ.
+    awk -v l="${BASH_REMATCH[1]}" -v p="${BASH_REMATCH[2]}" -v f="${BASH_REMATCH[3]}" \
+      '$1 == l && $2 == p && $3 == f && $6 == "loads-clean,seen-clean" { found = 1 } END { exit !found }' "$checks" ||
+      fail "plays with play-level.sh a level whose check's verdict is not play-level.sh's (LOADS_CLEAN and SEEN_CLEAN): $command"
     [ $played_once = 1 ] && continue
     played_once=1
   fi

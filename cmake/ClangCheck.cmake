@@ -1,8 +1,9 @@
 # clang's reading of a g++ build (GAME_CLANG_CHECK): every C++ source that g++ compiles in
 # this build folder, whatever its target (the engine's libraries, the tools, the game, the
-# fuzz targets' replay, the benchmarks), is read by clang too, with its target's definitions
-# and include folders and the project's warnings (errors when the build's are). Reading makes
-# no code; a source is read again only when it or a header it reads changes.
+# fuzz targets' replay, the benchmarks, each also without the peers found here), is read by
+# clang too, with its target's definitions and include folders and the project's warnings
+# (errors when the build's are). Reading makes no code; a source is read again only when it
+# or a header it reads changes.
 
 # The targets defined in folder and the folders below it.
 function(game_targets_below folder out)

@@ -3,12 +3,14 @@
 # play_level(<what> <command>...): runs the game's command line with its warnings shown, keeps
 # what it printed in `out` and `err` (and in <OUTPUT>/played.txt when the check has an output
 # folder, which the census of the level checks reads, cmake/CheckActorCensus.cmake) and the
-# line to play it again in `replay`, and stops with them when the run is at fault
-# (level_run_fault), or, with SEEN_CLEAN, the run drew what cannot be seen (expect_seen_clean).
+# line to play it again in `replay`, and stops with them when level_run_verdict finds the run
+# at fault: with LOADS_CLEAN also where the level got ready with warnings, with SEEN_CLEAN
+# where the run drew what cannot be seen.
 #
 # Run as a script, it gives a run played elsewhere (scripts/play-level.sh) the same verdict:
-#   cmake -DSTATUS=<status> -DOUT_FILE=<stdout> -DERR_FILE=<stderr> -DWHAT=<what> -P PlayLevel.cmake
-# fails, saying why (the first lines on stderr), when level_run_fault finds a fault.
+#   cmake -DSTATUS=<status> -DOUT_FILE=<stdout> -DERR_FILE=<stderr> -DWHAT=<what>
+#         [-DLOADS_CLEAN=ON] [-DSEEN_CLEAN=ON] -P PlayLevel.cmake
+# fails, saying why (the first lines on stderr), when level_run_verdict finds a fault.
 macro(play_level what)
   set(play_command ${ARGN})
   list(FIND play_command --warnings play_warnings)
@@ -20,14 +22,44 @@ macro(play_level what)
   if(OUTPUT)
     file(WRITE ${OUTPUT}/played.txt "${out}")
   endif()
-  level_run_fault("${status}" "${out}" "${err}" play_fault)
+  level_run_verdict("${status}" "${out}" "${err}" play_fault)
   if(play_fault)
     message(FATAL_ERROR "${what} ${play_fault}\nplay it again: ${replay}\n${out}\n${err}")
   endif()
-  if(SEEN_CLEAN)
-    expect_seen_clean("${out}" "${what} (play it again: ${replay})")
-  endif()
 endmacro()
+
+# level_run_verdict(<status> <stdout> <stderr> <variable>): sets the variable to the first
+# fault of a level check's run, or to nothing: level_run_fault's, then for each part of the
+# verdict the check asks for (LOADS_CLEAN, SEEN_CLEAN) the first line of the output that
+# fails it (level_run_line_<part>), with what that says (level_run_says_<part>).
+function(level_run_verdict status out err variable)
+  level_run_fault("${status}" "${out}" "${err}" fault)
+  foreach(part IN ITEMS LOADS_CLEAN SEEN_CLEAN)
+    if(NOT fault AND ${part})
+      level_run_line("${out}" "${level_run_line_${part}}" line)
+      if(line)
+        set(fault "${level_run_says_${part}}: ${line}")
+      endif()
+    endif()
+  endforeach()
+  set(${variable} "${fault}" PARENT_SCOPE)
+endfunction()
+
+# level_run_line(<text> <regex> <variable>): sets the variable to what the regular
+# expression's first group matches first in the text, or to nothing.
+function(level_run_line text regex variable)
+  set(line "")
+  if(text MATCHES "${regex}")
+    set(line "${CMAKE_MATCH_1}")
+  endif()
+  set(${variable} "${line}" PARENT_SCOPE)
+endfunction()
+
+# The level got ready with warnings (a file its actors or the hero's set for the level cannot
+# open), which the game says on its output, not on the warning channel: a fight would run
+# without what it names.
+set(level_run_line_LOADS_CLEAN "(Level '[^'\n]*' is ready, with warnings|Can't open '[^\n]*)")
+set(level_run_says_LOADS_CLEAN "warns as it loads")
 
 # level_run_fault(<status> <stdout> <stderr> <variable>): sets the variable to what is wrong
 # with a level check's run, or to nothing: the game ended with a status (with the first
@@ -54,14 +86,19 @@ endfunction()
 # A warning is the game's line "[<channel>] <file>(<line>): ..." on stderr.
 set(level_run_warning "(^|\n)(\\[[A-Za-z0-9_ ]*\\] [A-Za-z0-9_.]+\\([0-9]+\\): [^\n]*)")
 
-# expect_seen_clean(<closing report> <what>): what the player could not have seen, as the
-# closing report counts it, stops the run with what: two of the texts and panels drawn over
-# the scene (messages, the HUD's, dialog boxes, menus shown in play) drawn over each other,
-# or the camera inside the character it follows outside first person. The checks given
-# -DSEEN_CLEAN=ON ask for it.
+# The closing report's line on what the player could not have seen: two of the texts and
+# panels drawn over the scene (messages, the HUD's, dialog boxes, menus shown in play) drawn
+# over each other, or the camera inside the character it follows outside first person.
+set(level_run_line_SEEN_CLEAN "(Drawn over each other[^\n]*|Camera main nearest [^\n]*in his body in [1-9][^\n]*)")
+set(level_run_says_SEEN_CLEAN "drew what cannot be seen")
+
+# expect_seen_clean(<closing report> <what>): what the player could not have seen
+# (level_run_line_SEEN_CLEAN) stops the run with what. The checks given -DSEEN_CLEAN=ON ask
+# for it.
 function(expect_seen_clean text what)
-  if(text MATCHES "(Drawn over each other[^\n]*|Camera main nearest [^\n]*in his body in [1-9][^\n]*)")
-    message(FATAL_ERROR "${what}: ${CMAKE_MATCH_1}\n${text}")
+  level_run_line("${text}" "${level_run_line_SEEN_CLEAN}" unseen)
+  if(unseen)
+    message(FATAL_ERROR "${what}: ${unseen}\n${text}")
   endif()
 endfunction()
 
@@ -88,7 +125,7 @@ endfunction()
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
   file(READ ${OUT_FILE} out)
   file(READ ${ERR_FILE} err)
-  level_run_fault("${STATUS}" "${out}" "${err}" fault)
+  level_run_verdict("${STATUS}" "${out}" "${err}" fault)
   if(fault)
     # The reason as it stands, then the error that sets the status.
     message(NOTICE "${WHAT} ${fault}")

@@ -22,21 +22,34 @@ function(game_test_frames_cost test frames)
   game_test_cost(${test} ${seconds})
 endfunction()
 
-# game_level_check(<test> [PLAIN] LEVEL <name.lvl> PAD <pad script> FRAMES <n>): the test plays
-# the level by the disc's pad script (automation/<pad>) for that many frames, as
-# scripts/play-level.sh plays it by hand: through a command file that loads it, or with PLAIN
-# as the plain run of the level (--autorun=0 --level). Sets its cost and its time limit, and
-# writes it as a line "<level> <pad> <frames> <test> <plain|command-file>" to level-checks.txt
-# in the build folder, which the README's check reads (a play-level.sh command of the README
-# must play what a check plays).
+# game_level_check(<test> [PLAIN] [LOADS_CLEAN] [SEEN_CLEAN] LEVEL <name.lvl> PAD <pad script>
+# FRAMES <n>): the test plays the level by the disc's pad script (automation/<pad>) for that
+# many frames, as scripts/play-level.sh plays it by hand: through a command file that loads it,
+# or with PLAIN as the plain run of the level (--autorun=0 --level); LOADS_CLEAN and SEEN_CLEAN
+# as the test is given them (-DLOADS_CLEAN=ON, -DSEEN_CLEAN=ON). Sets its cost and its time
+# limit, and writes it as a line "<level> <pad> <frames> <test> <plain|command-file> <verdict>"
+# to level-checks.txt in the build folder, the verdict "loads-clean,seen-clean" with both, "-"
+# with neither. The README's check reads it: a play-level.sh command of the README must play
+# what a check plays, and a check whose verdict is play-level.sh's, which has both.
 file(WRITE ${CMAKE_BINARY_DIR}/level-checks.txt "")
 function(game_level_check test)
-  cmake_parse_arguments(PARSE_ARGV 1 check "PLAIN" "LEVEL;PAD;FRAMES" "")
+  cmake_parse_arguments(PARSE_ARGV 1 check "PLAIN;LOADS_CLEAN;SEEN_CLEAN" "LEVEL;PAD;FRAMES" "")
   game_test_frames_cost(${test} ${check_FRAMES})
   set_tests_properties(${test} PROPERTIES TIMEOUT 600)
   set(way command-file)
   if(check_PLAIN)
     set(way plain)
   endif()
-  file(APPEND ${CMAKE_BINARY_DIR}/level-checks.txt "${check_LEVEL} ${check_PAD} ${check_FRAMES} ${test} ${way}\n")
+  set(verdict)
+  if(check_LOADS_CLEAN)
+    list(APPEND verdict loads-clean)
+  endif()
+  if(check_SEEN_CLEAN)
+    list(APPEND verdict seen-clean)
+  endif()
+  if(NOT verdict)
+    set(verdict -)
+  endif()
+  string(JOIN "," verdict ${verdict})
+  file(APPEND ${CMAKE_BINARY_DIR}/level-checks.txt "${check_LEVEL} ${check_PAD} ${check_FRAMES} ${test} ${way} ${verdict}\n")
 endfunction()

@@ -1,5 +1,6 @@
 #include "entity/Entity.h"
 
+#include "core/Array.h"
 #include "core/Fatal.h"
 #include "core/String.h"
 #include "entity/EntityClassType.h"
@@ -110,7 +111,13 @@ bool CEntity::isPropertyDirty(int propertyIndex) const {
 
 // ---- Property text ----------------------------------------------------------------------
 
-bool CEntity::readText(CReader& reader, String& error) {
+bool CEntity::readText(CReader& reader, String& error) { return readProperties(reader, error, nullptr); }
+
+bool CEntity::readTextNotingEvents(CReader& reader, String& error, Array<SEventPropertyLine>& eventLines) {
+  return readProperties(reader, error, &eventLines);
+}
+
+bool CEntity::readProperties(CReader& reader, String& error, Array<SEventPropertyLine>* eventLines) {
   DynamicString tag;
   for (;;) {
     int kind = reader.peek(tag, error);
@@ -128,11 +135,21 @@ bool CEntity::readText(CReader& reader, String& error) {
       DynamicString endError;
       bool bEnded = reader.endProperty(bRead ? error : endError);
       if (!bRead || !bEnded) return false;
+      if (eventLines) noteEventLine(tag, reader, *eventLines);
     } else {
       error.printf("Unknown data in middle of actor definition");
       return false;
     }
   }
+}
+
+void CEntity::noteEventLine(const char* tag, CReader& reader, Array<SEventPropertyLine>& eventLines) const {
+  const CEntityProperty* property = getClassType()->findPropertyByTag(tag);
+  if (!property || !CEntityProperty::isEventBinding(property->m_type)) return;
+  const int index = eventLines.n();
+  eventLines.n(index + 1);
+  eventLines[index].poProperty = property;
+  eventLines[index].nLine = reader.getItemLine();
 }
 
 bool CEntity::writeText(CWriter& writer, String& error) {

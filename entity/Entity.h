@@ -21,6 +21,16 @@ class COutStream;
 class CReader;
 class CWriter;
 class String;
+template <class T>
+class Array;
+
+// An event binding property (a command or a condition) that an entity's text wrote, and
+// the line, from 1, of the text it stood on (0 when the reader cannot tell): where to
+// send the author of a binding that names no function.
+struct SEventPropertyLine {
+  const CEntityProperty* poProperty;
+  int nLine;
+};
 
 // Copies an error text into a caller's buffer of size bytes, cut to fit and terminated.
 void copyErrorText(const String& text, char* buffer, int size);
@@ -55,6 +65,8 @@ class CEntity {
   // leaves the block. Properties may come in any order; unknown tags are ignored and a
   // missing property keeps its value. On failure what was read stays.
   virtual bool readText(CReader& reader, String& error);
+  // As this class's readText, appending each event binding property read to eventLines.
+  bool readTextNotingEvents(CReader& reader, String& error, Array<SEventPropertyLine>& eventLines);
   // Writes every property but the network-only ones and those flagged not written; the
   // caller writes the block around them.
   virtual bool writeText(CWriter& writer, String& error);
@@ -116,6 +128,9 @@ class CEntity {
   uint32_t m_syncChanged[kSyncWords];
 
  private:
+  // readText's walk; eventLines, when not null, takes the event binding properties read.
+  bool readProperties(CReader& reader, String& error, Array<SEventPropertyLine>* eventLines);
+  void noteEventLine(const char* tag, CReader& reader, Array<SEventPropertyLine>& eventLines) const;
   bool readPropertyValue(const CEntityProperty& property, CInStream& value, String& error);
   bool writePropertyValue(const CEntityProperty& property, COutStream& value, String& error);
 };

@@ -63,6 +63,8 @@ class CEntityProperty {
 
   // Whether writeText skips properties of this type.
   static bool isSkippedByWriteText(int type);
+  // Whether properties of this type are event bindings: a command or a condition.
+  static bool isEventBinding(int type) { return type == kTypeEventCommand || type == kTypeEventCondition; }
 
   int m_type;
   int m_size;

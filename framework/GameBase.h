@@ -9,9 +9,11 @@
 #include "collision/CollisionNotify.h"
 #include "core/Array.h"
 #include "core/Language.h"
+#include "core/StrList.h"
 #include "core/String.h"
 #include "core/math/EulerAngles.h"
 #include "core/math/Vector.h"
+#include "entity/Entity.h"
 #include "framework/actors/ActorGroup.h"
 
 #include <cstdint>
@@ -25,7 +27,6 @@ class CRoom;
 struct SControlInstance;
 class CInStream;
 class COutStream;
-class CStrList;
 class OstrelProgram;
 
 // The kinds of controller a player may use; scripts see them as "EGameControl".
@@ -300,6 +301,9 @@ class CGameBase {
   // True when "autorun.txt" is on the disc, checks out, and a recovery file (if any) leaves
   // lines to run; the recovery file then counts one more line consumed.
   bool enterAutorunMode();
+  // True when "autorun.txt" is on the disc: checked before enterAutorunMode where a run
+  // must be refused without the recovery file counting a line.
+  bool isAutorunFileOnDisc() const;
   // One step, once per frame: -1 error (stopped), 0 nothing further (or the end of the
   // file, stopped), 1 waiting, 2 load gLevelToLoad, 3 unload the level, 4 a called script
   // function still runs, 8 exit the game.
@@ -500,6 +504,9 @@ class CGameBase {
   bool readSectionLine(class CReader& reader, const String& tag, String& error);
   bool readActorGroupLine(class CReader& reader, const String& tag, String& error);
   bool readCinematListLine(class CReader& reader, String& error);
+  // The actor's event bindings that name a function no script has, each a warning naming
+  // the binding, the function and where the level's files wrote it.
+  void warnOfMissingEventFunctions(const CActor& actor, CStrList& warnings) const;
   // Runs the script thread again and again while it idles, then kills it; the last
   // result (negative on failure, with the message in error).
   int runScriptThreadToEnd(int slot, String& error);
@@ -524,6 +531,18 @@ class CGameBase {
   void listNearCharacter(CActor* character, float fDistanceSquared, int firstReplaceable);
 
   Array<CActorGroup> m_actorGroups;
+  // Where the level's files wrote each event binding of an actor, for the warning that
+  // names a binding whose function no script has: noted as the files are read, kept until
+  // the level goes (a restart in place reads no file and warns no more).
+  struct SLevelEventPlace {
+    const CActor* poActor;  // compared only, never followed
+    const CEntityProperty* poProperty;
+    int nFile;  // in m_levelEventFiles
+    int nLine;
+  };
+  Array<SLevelEventPlace> m_levelEventPlaces;
+  CStrList m_levelEventFiles;
+  Array<SEventPropertyLine> m_actorEventLines;  // one actor block's, before they become places
   int m_nNameIndexCount = -1;
   CActor* m_apNameIndex[kMaxSetActors];
   int m_nRenderActorCount = 0;

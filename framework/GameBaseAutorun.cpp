@@ -157,6 +157,11 @@ void CGameBase::exitAutorunMode() {
   m_bAutorunActive = 0;
 }
 
+bool CGameBase::isAutorunFileOnDisc() const {
+  CInStreamFile commands;
+  return commands.open(kAutorunFilename, eFileModeText);
+}
+
 bool CGameBase::enterAutorunMode() {
   CInStreamFile commands;
   if (!commands.open(kAutorunFilename, eFileModeText)) return false;

@@ -12,6 +12,7 @@
 #include "entity/EntityClassType.h"
 #include "entity/EntityClassTypeRegistry.h"
 #include "entity/EntityHandle.h"
+#include "entity/EntityProperty.h"
 #include "framework/cinematics/Cinemat.h"
 #include "framework/cinematics/StreamingCinemat.h"
 #include "framework/subtitles/SubtitleCache.h"
@@ -40,8 +41,10 @@
 #include "world/PortalSet.h"
 #include "world/Room.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 struct CGameBase::SLevelBlocks {
   bool bActorVersionList = false;
@@ -55,6 +58,7 @@ struct CGameBase::SLevelBlocks {
   // The cinematics this file lists start here; each must have its block in the same file.
   int nFirstCinemat = 0;
   bool abCinematRead[kMaxCinemats] = {};
+  int nEventFile = 0;  // the file's name in the list of the event bindings' places
 };
 
 extern int gQuitFlag;
@@ -88,9 +92,9 @@ bool levelBaseName(const char* name, char* out, int size) {
 }
 
 // A block holding one object's text: the block opens, the object of the tag is found and
-// reads its text, the block closes. what names the kind in the messages.
-template <class Find>
-bool readNamedBlock(CReader& reader, const String& tag, const char* what, String& error, Find find) {
+// reads its text (read(object, error)), the block closes. what names the kind in the messages.
+template <class Find, class Read>
+bool readNamedBlock(CReader& reader, const String& tag, const char* what, String& error, Find find, Read read) {
   DynamicString readerError;
   if (!reader.beginBlock(tag, readerError)) {
     error.printf("Failed to start block (%s). %s", static_cast<const char*>(tag), static_cast<const char*>(readerError));
@@ -101,7 +105,7 @@ bool readNamedBlock(CReader& reader, const String& tag, const char* what, String
     error.printf("Failed to find %s by name (%s)", what, static_cast<const char*>(tag));
     return false;
   }
-  if (!object->readText(reader, readerError)) {
+  if (!read(object, readerError)) {
     error.printf("Failed to read %s (%s). %s", what, static_cast<const char*>(tag), static_cast<const char*>(readerError));
     return false;
   }
@@ -171,6 +175,7 @@ bool CGameBase::readLevelFile(CInStream& stream, const char* fileName, String& e
   CReader reader(stream);
   SLevelBlocks inside;
   inside.nFirstCinemat = m_nCinematCount;
+  inside.nEventFile = m_levelEventFiles.add(fileName ? fileName : "the level text");
   bool bOk = true;
   DynamicString tag;
   while (bOk) {
@@ -191,6 +196,12 @@ bool CGameBase::readLevelFile(CInStream& stream, const char* fileName, String& e
     if (!bOk) nameLevelFilePlace(reader, fileName, error);
   }
   if (!bOk) unloadLevel();
+  // Each actor's event places together, for the warnings when the level gets ready.
+  if (bOk && m_levelEventPlaces.n() > 1)
+    std::stable_sort(&m_levelEventPlaces[0], &m_levelEventPlaces[0] + m_levelEventPlaces.n(),
+                     [](const SLevelEventPlace& a, const SLevelEventPlace& b) {
+                       return std::less<const CActor*>()(a.poActor, b.poActor);
+                     });
   return bOk;
 }
 
@@ -431,11 +442,23 @@ bool CGameBase::readLevelBlockStart(CReader& reader, const String& tag, SLevelBl
   if (inside.bActors) {
     CActor* actor = nullptr;
     char previousName[CActorBase::kNameSize];
-    bool bOk = readNamedBlock(reader, tag, "actor", error, [&] {
-      actor = findActorByName(tag);
-      if (actor) snprintf(previousName, sizeof(previousName), "%s", actor->getName());
-      return actor;
-    });
+    m_actorEventLines.n(0);
+    bool bOk = readNamedBlock(
+        reader, tag, "actor", error,
+        [&] {
+          actor = findActorByName(tag);
+          if (actor) snprintf(previousName, sizeof(previousName), "%s", actor->getName());
+          return actor;
+        },
+        [&](CActor* found, String& readError) {
+          return found->readTextNotingEvents(reader, readError, m_actorEventLines);
+        });
+    for (int i = 0; bOk && i < m_actorEventLines.n(); ++i) {
+      const SEventPropertyLine& noted = m_actorEventLines[i];
+      const int index = m_levelEventPlaces.n();
+      m_levelEventPlaces.n(index + 1);
+      m_levelEventPlaces[index] = {actor, noted.poProperty, inside.nEventFile, noted.nLine};
+    }
     // The actor's properties may have renamed it; the index is rebuilt only then, since a
     // rebuild per actor would make reading a level quadratic.
     if (actor && __qev_stricmp(actor->getName(), previousName) != 0) actorNamesChanged();
@@ -454,14 +477,17 @@ bool CGameBase::readLevelBlockStart(CReader& reader, const String& tag, SLevelBl
   if (!inside.bCinematList && isTag(tag, "cinemat-list")) return start(inside.bCinematList);
   if (!inside.bCinemats && isTag(tag, "cinemats")) return start(inside.bCinemats);
   if (inside.bCinemats) {
-    return readNamedBlock(reader, tag, "cinemat", error, [&] {
-      for (int i = 0; i < m_nCinematCount; ++i)
-        if (__qev_stricmp(m_apCinemats[i]->getName(), tag) == 0) {
-          inside.abCinematRead[i] = true;
-          return m_apCinemats[i];
-        }
-      return static_cast<CCinemat*>(nullptr);
-    });
+    return readNamedBlock(
+        reader, tag, "cinemat", error,
+        [&] {
+          for (int i = 0; i < m_nCinematCount; ++i)
+            if (__qev_stricmp(m_apCinemats[i]->getName(), tag) == 0) {
+              inside.abCinematRead[i] = true;
+              return m_apCinemats[i];
+            }
+          return static_cast<CCinemat*>(nullptr);
+        },
+        [&](CCinemat* cinemat, String& readError) { return cinemat->readText(reader, readError); });
   }
   error.printf("Unrecognized block-start tag (%s)", static_cast<const char*>(tag));
   return false;
@@ -524,6 +550,8 @@ void CGameBase::unloadLevel() {
   }
   unloadAllMissions();
   destroyActorGroups();
+  m_levelEventPlaces.n(0);
+  m_levelEventFiles.removeAll();
   while (m_pFirstActor) deleteActor(m_pFirstActor);
   while (m_pFirstRecycled) deleteActor(m_pFirstRecycled);
   gChunks->reset();
@@ -618,6 +646,8 @@ bool CGameBase::setupActors(CStrList& errors, CStrList& warnings) {
     CStrList actorWarnings;
     DynamicString error;
     bool bOk = a->setupGracefully(error, actorWarnings);
+    // A restart in place warned when the level first got ready.
+    if (bOk && !m_bRestartInPlace) warnOfMissingEventFunctions(*a, actorWarnings);
     for (int i = 0; i < actorWarnings.getCount(); ++i) warnings.addf("Actor '%s': %s", a->getName(), actorWarnings.get(i));
     if (bOk) {
       a->setupNetworking(kNetCreateLocal);
@@ -628,6 +658,31 @@ bool CGameBase::setupActors(CStrList& errors, CStrList& warnings) {
     }
   }
   return bResult;
+}
+
+void CGameBase::warnOfMissingEventFunctions(const CActor& actor, CStrList& warnings) const {
+  CEntityClassType* type = actor.getClassType();
+  for (int p = 0; p < type->getNumProperties(); ++p) {
+    const CEntityProperty* property = type->getPropertyByIndex(p);
+    if (!CEntityProperty::isEventBinding(property->m_type)) continue;
+    const CEventBase* event = static_cast<const CEventBase*>(property->getAs_void(&actor));
+    if (!event->namesMissingFunction()) continue;
+    // The places are sorted by actor, each actor's in the order the text wrote them: the
+    // last one counts, as its value does.
+    const SLevelEventPlace* place = nullptr;
+    const SLevelEventPlace* const places = m_levelEventPlaces.n() > 0 ? &m_levelEventPlaces[0] : nullptr;
+    const SLevelEventPlace* const end = places + m_levelEventPlaces.n();
+    const SLevelEventPlace* at = std::lower_bound(places, end, &actor, [](const SLevelEventPlace& a, const CActor* b) {
+      return std::less<const CActor*>()(a.poActor, b);
+    });
+    for (; at != end && at->poActor == &actor; ++at)
+      if (at->poProperty == property) place = at;
+    DynamicString where;
+    if (place && place->nLine > 0) where.printf(" (in %s, line %d)", m_levelEventFiles.get(place->nFile), place->nLine);
+    else if (place) where.printf(" (in %s)", m_levelEventFiles.get(place->nFile));
+    warnings.addf("%s = \"%.400s\" names a function no script has: the event never fires%s", property->m_tag,
+                  static_cast<const char*>(event->getData()), static_cast<const char*>(where));
+  }
 }
 
 bool CGameBase::setupCinemats(CStrList& errors, CStrList& warnings) {

@@ -1,5 +1,6 @@
 #include "script/EventBase.h"
 
+#include "core/CString.h"
 #include "core/Fatal.h"
 #include "framework/GameBase.h"
 #include "io/InStream.h"
@@ -104,6 +105,11 @@ bool CEventBase::setup(String& error) {
   }
   m_nAddress = function->value;
   return true;
+}
+
+bool CEventBase::namesMissingFunction() const {
+  if (m_data.isEmpty() || __qev_stricmp(m_data, "true") == 0 || __qev_stricmp(m_data, "false") == 0) return false;
+  return OstrelVirtualMachine::findExport(m_data) == nullptr;
 }
 
 void CEventBase::setFunctionAddress(int address) {

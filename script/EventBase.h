@@ -56,6 +56,10 @@ class CEventBase {
   bool processCall(String& error) const;
   void endCall() const;
 
+  // The text names a function, being neither empty nor one of the constants "true" and
+  // "false", that no loaded script exports: calling the binding would find nothing.
+  bool namesMissingFunction() const;
+
   int getBinding() const { return m_nBinding; }
   // Bound to nothing, to "false", or not yet resolved from an empty text: calling it
   // would do nothing.

@@ -5,9 +5,12 @@
 # automation folder, the manual clock, an empty flash memory of its own and the warning
 # channel on (the arena, whose check names it on the command line, as that check does). The
 # run fails, as its check would, when the game ends with a status (a level that did not
-# load, a fatal stop), a level does not get ready, or the game warns at any time of the run.
-# What the check reads from the run besides (its steps and closing lines) is the check's
-# own: ctest -R <check>.
+# load, a fatal stop), a level does not get ready or gets ready with warnings, the game warns
+# at any time of the run, or its closing report counts what a player could not have seen
+# (texts or panels drawn over each other, the camera inside the hero): every level check it
+# plays fails on these (LOADS_CLEAN and SEEN_CLEAN; the README's check holds play-level.sh to
+# such checks). What the check reads from the run besides (its steps and closing lines, for
+# its frame count) is the check's own: ctest -R <check>.
 #   bash scripts/play-level.sh LEVEL.lvl PAD FRAMES [host options...]
 # e.g. bash scripts/play-level.sh Level8.lvl disc_hall.pad 4500 --shots=/tmp/frames
 set -euo pipefail
@@ -42,7 +45,7 @@ status=0
 wait
 echo "== the game ended with status $status"
 if ! cmake -DSTATUS="$status" -DOUT_FILE="$out/stdout.txt" -DERR_FILE="$out/stderr.txt" -DWHAT="$level" \
-     -P cmake/PlayLevel.cmake 2>"$out/verdict.txt"; then
+     -DLOADS_CLEAN=ON -DSEEN_CLEAN=ON -P cmake/PlayLevel.cmake 2>"$out/verdict.txt"; then
   # The reason; cmake's own error after it only sets the status.
   sed '/^CMake Error/,$d' "$out/verdict.txt" >&2
   echo "== $level fails as its check would" >&2

@@ -8,7 +8,7 @@ bash scripts/deps.sh
 build=${GAME_TSAN_BUILD:-build/tsan}
 jobs=${GAME_JOBS:-$(nproc)}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
-      -DGAME_TSAN=ON -DGAME_WERROR=OFF -DGAME_TESTS=ON >/dev/null
+      -DGAME_TSAN=ON -DGAME_WERROR=ON -DGAME_TESTS=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 # A death test forks the threaded test program and its child starts threads of its own:
 # ThreadSanitizer would end that child before it reaches what the test waits for.

@@ -1,6 +1,8 @@
 #include "tools/LevelScriptWriter.h"
 
+#include "script/OstrelExport.h"
 #include "script/OstrelOpcodes.h"
+#include "script/OstrelVirtualMachine.h"
 #include "tools/OstrelWriter.h"
 
 #include <cstdint>
@@ -97,11 +99,18 @@ bool levelScriptNumber(const std::string& word, bool bFloat, uint32_t& stored) {
 
 // One call line: its words, by the native's block. False with the reason.
 bool levelScriptCall(const std::string& native, const std::vector<SLevelScriptToken>& tokens, bool bActorFirst,
-                     std::vector<std::string>& strings, SLevelScriptCall& call, std::string& error) {
+                     LevelScriptNativeCheck knowsNative, std::vector<std::string>& strings, SLevelScriptCall& call,
+                     std::string& error) {
   std::string result;
   std::vector<std::string> types;
   if (!levelScriptKeyTypes(native, result, types)) {
     error = "\"" + native + "\" is no native key";
+    return false;
+  }
+  // The game would refuse the program when it loads, naming a line of the program rather
+  // than of the description.
+  if (knowsNative && !knowsNative(native)) {
+    error = "\"" + native + "\" is no native the game exports";
     return false;
   }
   if (bActorFirst && (tokens.empty() || !tokens[0].bQuoted || types.empty() || types[0][0] != '@')) {
@@ -183,8 +192,13 @@ bool levelScriptCall(const std::string& native, const std::vector<SLevelScriptTo
 
 }  // namespace
 
+bool levelScriptNativeExported(const std::string& key) {
+  const OstrelExport* found = OstrelVirtualMachine::findExport(key.c_str());
+  return found && found->kind == OstrelExport::eKindNative;
+}
+
 bool writeLevelScript(const std::string& programName, const std::string& description, std::string& program,
-                      std::string& error) {
+                      std::string& error, LevelScriptNativeCheck knowsNative) {
   std::vector<std::pair<std::string, std::vector<SLevelScriptCall>>> functions;
   std::vector<std::string> strings;
   // The objects' space follows the strings' words in the program's data.
@@ -267,7 +281,7 @@ bool writeLevelScript(const std::string& programName, const std::string& descrip
     }
     SLevelScriptCall call;
     std::string reason;
-    if (!levelScriptCall(rest.substr(0, end + 1), tokens, keyword == "callactor", strings, call, reason)) {
+    if (!levelScriptCall(rest.substr(0, end + 1), tokens, keyword == "callactor", knowsNative, strings, call, reason)) {
       error = where + reason;
       return false;
     }

@@ -29,7 +29,15 @@
 
 #include <string>
 
+// Whether the game exports a native of that key.
+typedef bool (*LevelScriptNativeCheck)(const std::string& key);
+
+// The check against the script machine's exports, the one the level's loader makes: the
+// key is exported, as a native. A tool registers the game's natives first.
+bool levelScriptNativeExported(const std::string& key);
+
 // The program text for the description; false with the reason (which names the line) when
-// a line is not one of the above or its arguments do not fit its native.
+// a line is not one of the above, its native is not one knowsNative knows (when given) or
+// its arguments do not fit its native.
 bool writeLevelScript(const std::string& programName, const std::string& description, std::string& program,
-                      std::string& error);
+                      std::string& error, LevelScriptNativeCheck knowsNative = nullptr);

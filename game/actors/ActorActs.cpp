@@ -64,7 +64,8 @@ const SJob kJobs[] = {
     {"CMovingPlatform", bit(eActMoved)},
     {"CSpinner", bit(eActMoved)},
     {"CCameraPathActor", bit(eActMoved)},
-    {"CFallingPhysicsObject", bit(eActMoved)},
+    // What falls is there to fall, and to hurt what is around the floor below it as it breaks.
+    {"CFallingPhysicsObject", bit(eActMoved) | bit(eActHit)},
     {"CVehicle", bit(eActMoved)},
     {"CFlyingCameraHero", bit(eActMoved) | bit(eActTriggered)},
     {"CAnimatedModel", bit(eActMoved)},

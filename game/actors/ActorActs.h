@@ -3,8 +3,9 @@
 // showed (its work reached the picture: a bulb lit, a colour curve put in its slot, a
 // mirror's picture made), sounded (a speaker played), blocked (a barrier stopped someone, a
 // pane turned a shot aside), held (a weld joined its pair, water bore a body up), hit (a
-// weapon's blow, a shot or a beam struck an actor, the shield or the world) and was
-// collected (a pickup), counted where each class does it.
+// weapon's blow, a shot, a beam or a falling object's crash struck an actor, the hero's
+// shield among them; a strike on the world is no hit) and was collected (a pickup), counted
+// where each class does it.
 //
 // Not every act is an actor's job: a shot that flew and struck nothing moved but did not do
 // what it is for. Each kind's own job is a set of acts, written in one table

@@ -97,6 +97,10 @@ class CGame : public CGameBase {
   bool init() override;
   // The shut-down order: the level first, the message list last.
   void kill() override;
+  // Every class and script export the game registers, in the start-up's order: the
+  // start-up's registration step, and all a tool needs to check a level's script against
+  // the natives the game exports (the script machine started, nothing else).
+  static void registerClasses();
 
   // ---- Title and level loop (GameLevelLoop.cpp) ----
   // The program's outer loop: the reminders and logos once, then the title's menus and

@@ -167,6 +167,12 @@ void joinLevelReport(const CStrList& list, char* out, int size) {
 void CGame::run() {
   wiiProhibitHomeMenu();
   const char* szPlainRunLevel = levelLoopPlainRunLevel();
+  // The command file names the levels it plays: a level asked for beside it would be
+  // dropped without a word. Refused before the command file starts, whose recovery file
+  // would otherwise have the next run in the output folder skip its first line.
+  if (levelLoopAutorunAllowed() && OSHostGetOption("level", nullptr) != nullptr && isAutorunFileOnDisc())
+    OSHostRefuseOption("level", szPlainRunLevel,
+                       "is for the plain run, and the disc's command file autorun.txt runs: give --autorun=0 with it");
   const bool bAutorun = levelLoopAutorunAllowed() && enterAutorunMode();
   gController[0].setPointerOn(false);
   bDebugLoadMovieSkip = OSHostGetOptionIntInRange("logos", 0, 0, 1) == 0;

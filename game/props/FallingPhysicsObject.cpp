@@ -65,7 +65,8 @@ CFallingPhysicsObject::CFallingPhysicsObject()
       m_fImpulseMagnitude(10.0f),
       m_bDamagePlayers(true),
       explodeEvent("void <actor>_onExplode(@CFallingPhysicsObject obj)", 4),
-      m_nStartFallingCount(0) {
+      m_nStartFallingCount(0),
+      m_bCrashReachedSelf(false) {
   m_szDefinitionName = kFallingDefinition;
 }
 
@@ -118,7 +119,11 @@ void CFallingPhysicsObject::die() {
   damage.wSourceOfDamage = centre;
   damage.attackId = SDamageInfo::getNextAttackId();
   damage.collisionNotify.m_fInvEffectiveMass = physicsObjectExplosionImpulseScale();
-  gPortalSet.damageWorld(query, damage, fallingDamageCallback, this);
+  // Its crash is a strike when it hurts something around the floor point: the query may reach
+  // the object itself, and that one hurt is not a strike.
+  m_bCrashReachedSelf = false;
+  const int hurt = gPortalSet.damageWorld(query, damage, fallingDamageCallback, this);
+  if (hurt > (m_bCrashReachedSelf ? 1 : 0)) vNoteAct(eActHit);
   CPhysicsObject::die();
 }
 
@@ -134,6 +139,7 @@ bool CFallingPhysicsObject::fallingDamageCallback(const CCollisionInfo& hit, SDa
   const SCollisionResult& result = hit.m_pResults[hit.getResultCount() > 1 ? hit.getResultCount() - 1 : 0];
   CActor* victim = result.m_context.m_entity.m_poActor;
   if (!victim) return false;
+  if (victim == self) self->m_bCrashReachedSelf = true;
   const CVector centre = victim->getBoundsCenter();
   const CVector offset = centre - damage->wSourceOfDamage;
   const float d = std::sqrt(offset.x * offset.x + offset.y * offset.y + offset.z * offset.z);

@@ -26,7 +26,8 @@ class CFallingPhysicsObject : public CPhysicsObject {
   bool setup(String& error, CStrList& warnings) override;
   // No push from the hit; a sleeping body plays the start-falling sound and wakes.
   bool getHurt(SDamageInfo& damage) override;
-  // Radius damage around the floor point below, then the physics object's death.
+  // Radius damage around the floor point below, then the physics object's death. The crash
+  // counts as a hit when it hurts something besides the object.
   void die() override;
 
   // The height of the floor below the position: a ray from 10 above down 20 units, past
@@ -52,4 +53,6 @@ class CFallingPhysicsObject : public CPhysicsObject {
 
  private:
   int m_nStartFallingCount;
+  // The crash's query reached the object itself (it is not about its floor point).
+  bool m_bCrashReachedSelf;
 };

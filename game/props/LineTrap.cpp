@@ -178,11 +178,8 @@ int CLineTrap::collisionResultCmpFunc(const void* a, const void* b) {
 
 bool CLineTrap::handleHit(const SCollisionResult& result) {
   CActor* actor = result.m_context.m_entity.m_poActor;
-  // What it strikes on its way, and the world it bursts on, are its job.
-  if (actor == nullptr) {
-    vNoteAct(eActHit);
-    return true;
-  }
+  // What it strikes on its way is its job; the world it bursts on is no hit.
+  if (actor == nullptr) return true;
   if (actor->isOfType(ignoredClasses)) return false;
   vNoteAct(eActHit);
   m_oDamageInfo.damageType = eDamageKnockdown;

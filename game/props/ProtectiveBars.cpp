@@ -1,6 +1,7 @@
 #include "game/props/ProtectiveBars.h"
 
 #include "collision/CollisionInfo.h"
+#include "collision/ScratchCollisionInfo.h"
 #include "entity/EntityClassType.h"
 #include "game/flow/SMTables.h"
 #include "game/weapons/ShotBase.h"
@@ -13,6 +14,15 @@ namespace {
 
 // The purpose of a melee weapon's damage sweep (CWeaponBase).
 const int kBarsQueryMelee = 2;
+
+// The blow would have met the actor had the bars not kept it invulnerable: its query reaches
+// the actor's box and has not passed it over.
+bool bBlowReaches(const CCollisionInfo& blow, const CActor& actor) {
+  if (!actor.isEnabled() || blow.isActorIgnored(&actor)) return false;
+  CScratchCollisionInfo local;
+  blow.instance(actor.getWorldPosition(), actor.getOrientationMatrix(), local.get());
+  return !local->trivialRejectBox(actor.getBoundingBox());
+}
 
 void CProtectiveBars_setProtectedActor_proxy(void* block) {
   COstrelArguments args(block);
@@ -71,7 +81,8 @@ bool CProtectiveBars::collideWithMe(CCollisionInfo& info) {
   if (actor) setActorInVulnerable(actor, true);
   const bool bHit = collideWithMyBoundingBox(info);
   info.m_context.m_nSurface = 0;
-  // A blow that meets the bars is turned away from what they keep: their job.
-  if (bHit && info.m_nPurpose == kBarsQueryMelee) vNoteAct(eActBlocked);
+  // A blow that meets the bars and would have reached what they keep is turned from it: their
+  // job. One that only meets the bars protects nothing.
+  if (bHit && actor && info.m_nPurpose == kBarsQueryMelee && bBlowReaches(info, *actor)) vNoteAct(eActBlocked);
   return bHit;
 }

@@ -1,7 +1,8 @@
 // A wall cage that keeps the actor behind it invulnerable to everything but shots, which
 // pass through the bars: a shot's query makes the protected actor vulnerable and finds
-// nothing, any other query makes it invulnerable again and meets the bars' box. The bars'
-// states do nothing.
+// nothing, any other query makes it invulnerable again and meets the bars' box. A blow that
+// meets the bars and would have reached the protected actor is turned from it: the bars' job.
+// The bars' states do nothing.
 #pragma once
 
 #include "entity/EntityHandle.h"

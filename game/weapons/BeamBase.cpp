@@ -332,9 +332,9 @@ void CBeamBase::vCollide(float dt) {
   }
   const SCollisionResult result = *query->getResult();
   CActor* actor = result.m_context.m_entity.m_poActor;
-  // A beam's job is to strike: each frame it ends on something (an actor, the shield, the
-  // world) it hits, and the weapon and owner that cast it share the hit.
-  vNoteStrike(this, poGetWeapon(), poGetOwner());
+  // A beam's job is to strike an actor: each frame it ends on one (the hero's shield among
+  // them) it hits, and the weapon and owner that cast it share the hit; the world is no hit.
+  if (actor != nullptr) vNoteStrike(this, poGetWeapon(), poGetOwner());
   SDamageInfo damage;
   damage.reset();
   damage.damageType = static_cast<EDamageType>(tweaks != nullptr ? tweaks->nDamageType : eDamageBullet);

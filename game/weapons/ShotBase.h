@@ -201,7 +201,8 @@ class CShotBase : public CActor {
     float fSpeedBeforeClamp;
     const char* szEffect;
     SDamageInfo oDamage;
-    // The shot struck something this frame: an actor, the shield or the world.
+    // The shot struck an actor this frame (the hero, his shield among them); the world is no
+    // hit.
     bool bStruck = false;
   };
   // What a hit rule leaves the walk to do next.

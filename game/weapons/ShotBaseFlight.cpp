@@ -266,7 +266,8 @@ void CShotBase::process(float dt) {
     }
     query->setResultList(nullptr, 0, 0);
   }
-  // A shot's job is to strike; the gun that fired it and the one who fired it share the hit.
+  // A shot's job is to strike an actor (the hero's shield is his); the gun that fired it and
+  // the one who fired it share the hit.
   if (frame.bStruck) vNoteStrike(this, m_hWeapon.ptr(), m_hShooter.ptr());
 
   setPos(&frame.vecP1, &frame.mOrientation);
@@ -409,7 +410,8 @@ CShotBase::EHitOutcome CShotBase::eHeroRule(const SCollisionResult& result, CAct
 CShotBase::EHitOutcome CShotBase::eReflectiveRule(const SCollisionResult& result, SFrame& frame) {
   CActor* actor = result.m_context.m_entity.m_poActor;
   if (actor == m_hLastReflector.ptr()) return eHit_EndCheck;
-  frame.bStruck = true;
+  // A hit is on an actor: a surface of the world turns the shot without its striking.
+  if (actor != nullptr) frame.bStruck = true;
   frame.szEffect = m_szReflectVFX;
   frame.vecP1 = result.m_vecPoint;
   if (m_nReflections >= m_nMaxReflections) {
@@ -437,8 +439,11 @@ CShotBase::EHitOutcome CShotBase::eOtherRule(const SCollisionResult& result, boo
     frame.szEffect = nullptr;
     return eHit_EndCheck;
   }
-  frame.bStruck = true;
-  if (actor != nullptr) vHurtVictim(actor, &result, frame);
+  // Stopped by the world, the shot ends without a hit: what it is for is an actor struck.
+  if (actor != nullptr) {
+    frame.bStruck = true;
+    vHurtVictim(actor, &result, frame);
+  }
   m_fLifeRemaining = 0.0f;
   frame.vecP1 = result.m_vecPoint;
   vPlayImpactSound(result.m_context.m_nSurface, frame.vecP1);

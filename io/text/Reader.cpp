@@ -234,7 +234,8 @@ struct SReaderStreamCursor {
 }  // namespace
 
 CReader::CReader(CInStream& in)
-    : m_in(in), m_poMemoryIn(dynamic_cast<CInStreamMemory*>(&in)), m_bTells(m_poMemoryIn != nullptr), m_nItemPosition(-1), m_nPeekKind(0), m_nPeekStart(0), m_nPeekEnd(0),
+    : m_in(in), m_poMemoryIn(dynamic_cast<CInStreamMemory*>(&in)), m_bTells(m_poMemoryIn != nullptr), m_nItemPosition(-1),
+      m_nLineCountPosition(0), m_nLineCountLine(1), m_nPeekKind(0), m_nPeekStart(0), m_nPeekEnd(0),
       m_poPeekBytes(nullptr), m_nPeekTagLength(0), m_nValueBuffer(0), m_szItemTag(), m_nTagLength(0), m_anTagCacheLength(), m_anTagCachePrefix(),
       m_nLentSlot(-1), m_nLentLength(0), m_poLentBody(nullptr), m_szLentTag() {
   m_szItemTag[0] = 0;
@@ -467,10 +468,15 @@ void CReader::noteItemPosition(int kind, int position) {
 int CReader::getItemLine() {
   if (m_nItemPosition < 0) return 0;
   const int resume = m_in.tell();
-  if (resume < 0 || m_in.seek(0, 0) != 1) return 0;
-  int line = 1;
+  // Items are asked for in the order they are read: counting goes on from the item asked
+  // for last, so asking for every item of a text reads it once, not once per item.
+  int position = m_nLineCountPosition <= m_nItemPosition ? m_nLineCountPosition : 0;
+  int line = position > 0 ? m_nLineCountLine : 1;
+  if (resume < 0 || m_in.seek(position, 0) != 1) return 0;
   int c = 0;
-  for (int position = 0; position < m_nItemPosition && (c = m_in.getChar()) >= 0; ++position) line += c == '\n';
+  for (; position < m_nItemPosition && (c = m_in.getChar()) >= 0; ++position) line += c == '\n';
+  m_nLineCountPosition = position;
+  m_nLineCountLine = line;
   // The white space before the item is part of what was read for it.
   while ((c = m_in.getChar()) >= 0 && isCharSpace(c)) line += c == '\n';
   m_in.seek(resume, 0);

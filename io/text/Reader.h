@@ -65,8 +65,9 @@ class CReader : public CRWBase {
   int getDepth() const { return m_depth; }
   // The line, from 1, on which the item read or looked at last stands, counted from the stream's start;
   // 0 before any item, or when the stream cannot be read again from its start or was never
-  // looked ahead in (only a stream that can be looked ahead in tells its position). For the
-  // message of a failure: it reads the stream up to the item again, then goes back.
+  // looked ahead in (only a stream that can be looked ahead in tells its position). It reads
+  // the stream again from the item asked for before (from the start for an earlier item) up
+  // to the item, then goes back.
   int getItemLine();
   // The innermost open block's tag, empty when none is open.
   const char* getBlockName() const { return m_depth > 0 ? m_blockNames[m_depth - 1] : ""; }
@@ -103,6 +104,9 @@ class CReader : public CRWBase {
   CInStreamMemory* m_poMemoryIn;  // m_in when it is a memory stream, scanned in place
   bool m_bTells;  // the stream has told its position (memory streams always can)
   int m_nItemPosition;  // where the item read or looked at last starts, white space before it included; -1 before any
+  // How far getItemLine has counted lines, and the line standing there.
+  int m_nLineCountPosition;
+  int m_nLineCountLine;
   // The last item peek classified: where it starts and ends in the input (stream
   // positions, and for a memory stream the bytes themselves), its kind and tag.
   int m_nPeekKind;  // 0 when nothing is kept

@@ -119,11 +119,17 @@ void OSHostSetOptions(int argc, char** argv, const SOSHostOption* known, int kno
     OSHostSetOption(key.c_str(), equals ? equals + 1 : "1");
   }
   // A switch may be read only late in a run (the warnings at the first warning): it is
-  // checked now, from the command line or the environment.
+  // checked now, from the command line or the environment. So is an empty value: read as
+  // no option at all, it would leave the run on the default folder or file without a word.
   for (int k = 0; k < knownCount; ++k) {
-    const char* value = known[k].szValue ? nullptr : OSHostGetOption(known[k].szName, nullptr);
-    if (value && std::strcmp(value, "0") != 0 && std::strcmp(value, "1") != 0)
+    const char* value = OSHostGetOption(known[k].szName, nullptr);
+    if (!value) continue;
+    if (!known[k].szValue && std::strcmp(value, "0") != 0 && std::strcmp(value, "1") != 0)
       OSHostRefuseOption(known[k].szName, value, "is a switch: needs 0 or 1 (given bare, 1)");
+    if (known[k].szValue && !*value) {
+      const std::string need = std::string("needs its value, as --") + known[k].szName + "=" + known[k].szValue;
+      OSHostRefuseOption(known[k].szName, value, need.c_str());
+    }
   }
 }
 
@@ -163,30 +169,34 @@ const char* OSHostGetOption(const char* name, const char* fallback) {
 
 uint32_t OSHostOptionsGeneration() { return s_nOptionsGeneration.load(std::memory_order_acquire); }
 
-int OSHostGetOptionInt(const char* name, int fallback) {
-  const char* text = OSHostGetOption(name, nullptr);
-  if (!text) return fallback;
+bool OSHostReadDecimal(const char* text, int64_t highest, int64_t* value) {
   // Decimal digits only: "010" or "0x10" would otherwise be read as 8 or 16, and a value
   // with anything after it or past the range silently as something else.
-  bool digits = *text != 0 && (text[0] != '0' || text[1] == 0);
-  int64_t value = 0;
+  bool digits = text != nullptr && *text != 0 && (text[0] != '0' || text[1] == 0);
+  int64_t number = 0;
   for (const char* c = text; digits && *c; ++c) {
-    digits = *c >= '0' && *c <= '9' && value <= INT32_MAX;
-    value = value * 10 + (*c - '0');
+    digits = *c >= '0' && *c <= '9' && number <= highest;
+    number = number * 10 + (*c - '0');
   }
-  if (!digits || value > INT32_MAX)
-    OSHostRefuseOption(name, text, "needs a whole number from 0 to 2147483647, in decimal");
-  return static_cast<int>(value);
+  if (!digits || number > highest) return false;
+  *value = number;
+  return true;
 }
 
+int OSHostGetOptionInt(const char* name, int fallback) { return OSHostGetOptionIntInRange(name, fallback, 0, INT32_MAX); }
+
 int OSHostGetOptionIntInRange(const char* name, int fallback, int lowest, int highest) {
-  const int value = OSHostGetOptionInt(name, fallback);
-  if (value < lowest || value > highest) {
+  const char* text = OSHostGetOption(name, nullptr);
+  if (!text) return fallback;
+  // The range the option takes is what it needs, whatever is wrong with the value: a sign,
+  // a letter or a number past it.
+  int64_t value = 0;
+  if (!OSHostReadDecimal(text, highest, &value) || value < lowest) {
     char need[96];
-    std::snprintf(need, sizeof need, "needs a whole number from %d to %d", lowest, highest);
-    OSHostRefuseOption(name, OSHostGetOption(name, ""), need);
+    std::snprintf(need, sizeof need, "needs a whole number from %d to %d, in decimal", lowest, highest);
+    OSHostRefuseOption(name, text, need);
   }
-  return value;
+  return static_cast<int>(value);
 }
 
 void OSHostRefuseOption(const char* name, const char* value, const char* need) {

@@ -35,18 +35,13 @@ uint32_t sizeFromEnvironment(const char* name, uint32_t fallback) {
   const char* text = std::getenv(name);
   if (!text) return fallback;
   const uint32_t lowest = fallback >> 20, highest = kMaxBank >> 20;
-  uint32_t mib = 0;
-  bool digits = *text != 0 && (text[0] != '0' || text[1] == 0);
-  for (const char* c = text; digits && *c; ++c) {
-    digits = *c >= '0' && *c <= '9' && mib <= highest;
-    mib = mib * 10 + static_cast<uint32_t>(*c - '0');
-  }
-  if (!digits || mib < lowest || mib > highest) {
+  int64_t mib = 0;
+  if (!OSHostReadDecimal(text, highest, &mib) || mib < lowest) {
     char need[96];
     std::snprintf(need, sizeof need, "needs a whole number of MiB from %u to %u, in decimal", lowest, highest);
     OSHostRefuseSetting(name, text, need);
   }
-  return mib << 20;
+  return static_cast<uint32_t>(mib) << 20;
 }
 
 char* mapBank(uintptr_t place, uint32_t size) {

@@ -12,7 +12,8 @@
 // there are. An option with no value form is a switch, 0 or 1: given bare (--name) it is 1,
 // and it is read at once, so a value it cannot take ends the run before anything starts,
 // not at the first use. Any other option needs its value: a bare --frames is refused, not
-// taken for 1. --help prints the options, a line each, and ends the run with status 0.
+// taken for 1, and so is an empty one (--disc=), from the command line or the environment.
+// --help prints the options, a line each, and ends the run with status 0.
 struct SOSHostOption {
   const char* szName;
   const char* szValue;  // the value's form as --help shows it ("N", "DIR"); null for a switch
@@ -24,8 +25,12 @@ const char* OSHostGetOption(const char* name, const char* fallback);
 // zero, nothing after it); the fallback when the option is not given. Any other value ends
 // the run through OSHostRefuseOption.
 int OSHostGetOptionInt(const char* name, int fallback);
-// The same, and a number outside lowest to highest ends the run too.
+// The same from lowest to highest: any other value, a number or not, ends the run with that
+// range as what the option needs.
 int OSHostGetOptionIntInRange(const char* name, int fallback, int lowest, int highest);
+// Text that is a whole number in decimal from 0 to highest, as the options are written: true
+// and the number in value, or false.
+bool OSHostReadDecimal(const char* text, int64_t highest, int64_t* value);
 // A null value forgets the option: the environment answers for it again.
 void OSHostSetOption(const char* name, const char* value);
 // A count that changes whenever an option is set or forgotten: an answer read at one count

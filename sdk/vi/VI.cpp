@@ -141,10 +141,12 @@ uint32_t VIGetNextField() {
 
 // Each setting takes the values the console's can have; any other ends the run.
 uint32_t VIGetTvFormat() {
-  const int format = OSHostGetOptionIntInRange("tv-format", VI_NTSC, VI_NTSC, VI_EURGB60);
-  if (format != VI_NTSC && format != VI_PAL && format != VI_MPAL && format != VI_EURGB60)
-    OSHostRefuseOption("tv-format", OSHostGetOption("tv-format", ""),
-                       "needs 0 (NTSC), 1 (PAL), 2 (MPAL) or 5 (EURGB60)");
+  const char* text = OSHostGetOption("tv-format", nullptr);
+  if (!text) return VI_NTSC;
+  int64_t format = 0;
+  if (!OSHostReadDecimal(text, VI_EURGB60, &format) ||
+      (format != VI_NTSC && format != VI_PAL && format != VI_MPAL && format != VI_EURGB60))
+    OSHostRefuseOption("tv-format", text, "needs 0 (NTSC), 1 (PAL), 2 (MPAL) or 5 (EURGB60)");
   return static_cast<uint32_t>(format);
 }
 

@@ -3,6 +3,8 @@
 #include "core/StrList.h"
 #include "effects/Lumivex.h"
 #include "render/ParticleFx.h"
+#include "entity/EntityProperty.h"
+#include "script/EventCondition.h"
 #include "script/OstrelOpcodes.h"
 #include "script/OstrelVirtualMachine.h"
 #include "tests/framework/LevelFixture.h"
@@ -31,6 +33,24 @@ class CEffectCachingActor : public CActor {
   bool setup(String& error, CStrList& warnings) override {
     return CActor::setup(error, warnings) && gFx.cacheEffect(getName(), error, warnings);
   }
+};
+
+// Waits on an event condition, besides the actor base's event command.
+class CWaitingActor : public CRecordingActor {
+ public:
+  static CEntity* create() { return new CWaitingActor; }
+  static CEntityClassType& registryEntry() {
+    static CEntityClassType type("CWaitingActor", create, nullptr, 1, &CRecordingActor::registryEntry(),
+                                 sizeof(CWaitingActor), nullptr);
+    return type;
+  }
+  static void registerOnce() {
+    if (registryEntry().registerClass(gActorClassRegistry))
+      registryEntry().add(CEntityProperty::kTypeEventCondition, "Ready", "readyCondition",
+                          ENTITY_MEMBER_OFFSET(CWaitingActor, m_oReady), true, sizeof(CEventCondition));
+  }
+  CEntityClassType* getClassType() const override { return &registryEntry(); }
+  CEventCondition m_oReady{"bool <actor>_isReady()", 0};
 };
 
 class CLevelReadyTest : public CLevelFixture {
@@ -79,6 +99,72 @@ TEST_F(CLevelReadyTest, TheScriptsLoadWithTheLevelsGlobalsAndTheSetUpRuns) {
   game().unloadLevel();
   EXPECT_LT(OstrelVirtualMachine::findProgramByName("test"), 0) << "the level's program goes with the level";
   EXPECT_GE(OstrelVirtualMachine::findProgramByName("global"), 0);
+}
+
+// An event binding naming a function no script has would never fire: the level gets ready
+// with a warning naming the actor, the binding with its function and the file and line
+// that wrote it (a section's too). A function a script has, a constant or nothing says
+// nothing, and a restart in place, which reads no file, does not say it again.
+TEST_F(CLevelReadyTest, AnEventNamingAFunctionNoScriptHasWarnsWhereTheLevelWroteIt) {
+  CWaitingActor::registerOnce();
+  writeScript("test", "void A_preGetHurt(@CActor,@SDamageInfo)", false);
+  const struct {
+    bool bInSection;  // A stands in the section "Cellar", not in the level file
+    const char* szTag;
+    const char* szValue;
+    bool bWarns;
+  } cases[] = {
+      {false, "damageFilterEvent", "void A_preGetHurt(@CActor,@SDamageInfo)", false},
+      {false, "damageFilterEvent", "void A_preGetHurtZ(@CActor,@SDamageInfo)", true},
+      {false, "damageFilterEvent", "", false},
+      {false, "readyCondition", "true", false},
+      {false, "readyCondition", "FALSE", false},
+      {false, "readyCondition", "bool A_isReady()", true},
+      {true, "damageFilterEvent", "void A_onBroken()", true},
+  };
+  // The warnings of the actors' set-up (a disc this small lacks the default light textures
+  // caching warns of).
+  auto actorWarnings = [](const CStrList& warnings) {
+    std::vector<std::string> found;
+    for (int i = 0; i < warnings.getCount(); ++i)
+      if (std::string(warnings.get(i)).compare(0, 7, "Actor '") == 0) found.push_back(warnings.get(i));
+    return found;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.szTag) + " = " + c.szValue);
+    const SLevelWriterActor waiting = {"A", "CWaitingActor", {{"pos", "1, 2, 3"}, {c.szTag, quoteLevelValue(c.szValue)}}};
+    SLevelWriterText level;
+    level.actors = {{"Door", "CRecordingActor", {{"pos", "0, 0, 0"}}}};
+    SLevelWriterText cellar;
+    cellar.version = 0;
+    (c.bInSection ? cellar : level).actors.push_back(waiting);
+    if (c.bInSection) level.sections.push_back("Cellar");
+    const std::string levelText = writeLevelText(level), cellarText = writeLevelText(cellar);
+    m_disc.write("world/test.lvl", levelText);
+    m_disc.write("world/Cellar.sec", cellarText);
+    DynamicString error;
+    ASSERT_TRUE(game().loadLevel("test.lvl", error)) << error;
+    CStrList errors, warnings;
+    ASSERT_TRUE(game().getReady(errors, warnings, false)) << (errors.getCount() ? errors.get(0) : "");
+    const std::vector<std::string> found = actorWarnings(warnings);
+    if (!c.bWarns) {
+      EXPECT_TRUE(found.empty()) << found[0];
+    } else {
+      const std::string file = c.bInSection ? "world\\Cellar.sec" : "world\\test.lvl";
+      const int line = lineOfText(c.bInSection ? cellarText : levelText, std::string(c.szTag) + " = ");
+      ASSERT_GT(line, 0);
+      ASSERT_EQ(found.size(), 1u);
+      EXPECT_EQ(found[0], "Actor 'A': " + std::string(c.szTag) + " = \"" + c.szValue +
+                                                  "\" names a function no script has: the event never fires (in " +
+                                                  file + ", line " + std::to_string(line) + ")");
+      game().m_bRestartInPlace = true;
+      CStrList restartErrors, restartWarnings;
+      EXPECT_TRUE(game().getReady(restartErrors, restartWarnings, true));
+      EXPECT_TRUE(actorWarnings(restartWarnings).empty());
+      game().m_bRestartInPlace = false;
+    }
+    game().unloadLevel();
+  }
 }
 
 // The level's set "yard": one room, one light and one breaker, each with its name.

@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -29,30 +31,49 @@ TEST(Startup, ClockRunsAt1180000TicksASecondAndWraps) {
 }
 
 // The options a table of a page names: every `--name` in the first cell of a row that
-// starts "| `--".
-std::set<std::string> optionsListedIn(const char* page) {
+// starts "| `--", with the form of its value the row gives (`--disc=DIR`: "DIR"; empty for
+// none).
+std::map<std::string, std::string> optionsListedIn(const char* page) {
   std::ifstream text(std::string(GAME_SOURCE_DIR) + "/" + page);
   EXPECT_TRUE(text.good()) << page;
-  std::set<std::string> listed;
+  std::map<std::string, std::string> listed;
   for (std::string line; std::getline(text, line);) {
     if (line.rfind("| `--", 0) != 0) continue;
     const std::string cell = line.substr(0, line.find(" |", 2));
     for (size_t at = cell.find("`--"); at != std::string::npos; at = cell.find("`--", at + 1)) {
       const size_t end = cell.find_first_of("=`", at + 3);
-      listed.insert(cell.substr(at + 3, end - at - 3));
+      const size_t close = cell.find('`', end);
+      listed[cell.substr(at + 3, end - at - 3)] = cell[end] == '=' ? cell.substr(end + 1, close - end - 1) : "";
     }
   }
   return listed;
 }
 
+std::set<std::string> namesOf(const std::map<std::string, std::string>& options) {
+  std::set<std::string> names;
+  for (const auto& option : options) names.insert(option.first);
+  return names;
+}
+
 // The command line takes the options the full reference lists and no others, and the
-// README's short table names none that is not taken.
+// README's short table names none that is not taken. Where a page shows an option's value
+// by its form (FILE, DIR, N), it is the form the option takes, as --help gives it.
 TEST(Startup, TheKnownHostOptionsAreTheDocumentedOptions) {
   std::set<std::string> known;
   for (int k = 0; k < kHostOptionCount; ++k) known.insert(kHostOptions[k].szName);
-  EXPECT_EQ(optionsListedIn("docs/running.md"), known);
+  const std::map<std::string, std::string> reference = optionsListedIn("docs/running.md");
+  const std::map<std::string, std::string> readme = optionsListedIn("README.md");
+  EXPECT_EQ(namesOf(reference), known);
   EXPECT_EQ(known.size(), static_cast<size_t>(kHostOptionCount)) << "a name listed twice";
-  for (const std::string& name : optionsListedIn("README.md")) EXPECT_TRUE(known.count(name)) << name;
+  for (const auto& option : readme) EXPECT_TRUE(known.count(option.first)) << option.first;
+  for (int k = 0; k < kHostOptionCount; ++k) {
+    const char* form = kHostOptions[k].szValue;
+    if (!form || !std::isupper(static_cast<unsigned char>(form[0]))) continue;  // a switch, or values by name
+    for (const auto* page : {&reference, &readme}) {
+      const auto listed = page->find(kHostOptions[k].szName);
+      if (listed != page->end()) EXPECT_EQ(listed->second, form) << "--" << kHostOptions[k].szName;
+    }
+  }
 }
 
 TEST(Startup, ArgumentVectorIsEmpty) {

@@ -2,7 +2,9 @@
 // with the boat and the ball built on it, the fog volume, and the mirror with the camera
 // that draws its picture. No level the game plays can name one. The runs that play the
 // harbour register them here, after the game's own classes, before its level loads: the
-// vehicle before the two built on it, which copy its properties as they register.
+// vehicle before the two built on it, which copy its properties as they register. The
+// level tool registers them too, after it has checked every other level's script against
+// the game's natives alone, to check the harbour's script (kHarbourScript) against theirs.
 #pragma once
 
 #include "actors/MirrorGizmo.h"
@@ -13,6 +15,9 @@
 #include "entity/EntityClassTypeRegistry.h"
 #include "game/actors/Boat.h"
 #include "game/actors/PhysBallActor.h"
+
+// The description of the one level script that may call these classes' natives.
+const char kHarbourScript[] = "Harbour.ostrel.txt";
 
 inline void registerHarbourClasses() {
   CVehicle::initClass(gActorClassRegistry);

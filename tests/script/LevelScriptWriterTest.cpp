@@ -225,4 +225,38 @@ TEST_F(LevelScriptWriterTest, ArgumentsThatDoNotFitTheirNativeAreRefused) {
   EXPECT_FALSE(writeLevelScript("lv", "call void f()\n", program, error)) << "a call outside a function";
 }
 
+// Checked against the machine's exports, a call of a native the machine does not export is
+// refused naming the description's line, as a bad argument is, rather than by the loader
+// naming a line of the program; the arguments of a native it exports are still checked.
+TEST_F(LevelScriptWriterTest, ANativeTheMachineDoesNotExportIsRefusedNamingTheLine) {
+  OstrelVirtualMachine::exportNativeFunction(nullptr, "void shout(string text, int slot)", captureLevelScriptBlock);
+  OstrelVirtualMachine::exportNativeFunction("CActor", "void kick(int strength)", captureLevelScriptBlock);
+  const struct {
+    const char* line;
+    const char* reason;  // null: written
+  } cases[] = {
+      {"call void shout(string,int) \"hey\" 1", nullptr},
+      {"callactor void CActor::kick{@CActor}(int) \"CProp Crate\" 2", nullptr},
+      {"call void whisper(string,int) \"hey\" 1", "\"void whisper(string,int)\" is no native the game exports"},
+      {"call void shout(string,float) \"hey\" 1", "\"void shout(string,float)\" is no native the game exports"},
+      {"callactor void CActor::punch{@CActor}(int) \"CProp Crate\" 2",
+       "\"void CActor::punch{@CActor}(int)\" is no native the game exports"},
+      {"callactor void CProp::kick{@CProp}(int) \"CProp Crate\" 2",
+       "\"void CProp::kick{@CProp}(int)\" is no native the game exports"},
+      {"call void shout(string,int) 1 1", "left over or of the wrong kind"},
+  };
+  for (const auto& c : cases) {
+    const std::string description = std::string("function void go()\n# a comment\n") + c.line + "\n";
+    std::string program, error;
+    const bool bWritten = writeLevelScript("lv", description, program, error, levelScriptNativeExported);
+    if (!c.reason) {
+      EXPECT_TRUE(bWritten) << c.line << ": " << error;
+      continue;
+    }
+    EXPECT_FALSE(bWritten) << c.line;
+    EXPECT_EQ(0u, error.find("line 3: ")) << error;
+    EXPECT_NE(std::string::npos, error.find(c.reason)) << c.line << ": " << error;
+  }
+}
+
 }  // namespace

@@ -5,7 +5,9 @@
 //
 // "<name>.ostrel.txt" becomes the script program "<name>.ostrel" beside it: "function"
 // lines, each followed by the "call" and "callactor" lines of its body, which call natives
-// with the arguments written after them (tools/LevelScriptWriter.h says how).
+// with the arguments written after them (tools/LevelScriptWriter.h says how); a native
+// the game does not export is refused, naming the description's line (the harbour's script
+// may also call those of the classes its own program, in tests/programs, adds).
 // "<name>.pkg.txt" becomes the package "<name>.pkg" beside it: one line per chunk,
 // "bank <name> <file>" (a sound bank, its size first), "chunk <tag> <name> <file>" or
 // "simfile <tag> <name> <file>" (a cloth or soft-body file, its version and size first),
@@ -31,6 +33,9 @@
 //   a gently rippling "<name>.wdf" beside the set)
 // The partition cuts every room after the first out of the first by its box's faces.
 // "#" starts a comment. Descriptions are removed from the disc.
+#include "game/flow/Game.h"
+#include "script/OstrelVirtualMachine.h"
+#include "tests/programs/HarbourClasses.h"
 #include "tools/ClothWriter.h"
 #include "tools/LevelScriptWriter.h"
 #include "tools/PackageWriter.h"
@@ -39,6 +44,7 @@
 #include "tools/TexturePainter.h"
 #include "tools/WaterWriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -85,7 +91,7 @@ bool makeScript(const fs::path& description, const fs::path& target) {
   std::ifstream in(description);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::string program, error;
-  if (!writeLevelScript(target.stem().string(), text, program, error)) {
+  if (!writeLevelScript(target.stem().string(), text, program, error, levelScriptNativeExported)) {
     fprintf(stderr, "%s: %s\n", description.string().c_str(), error.c_str());
     return false;
   }
@@ -453,16 +459,29 @@ int main(int argc, char** argv) {
     return 2;
   }
   const fs::path disc = argv[1];
+  // The scripts' calls are checked against the natives exported by the program that plays
+  // their level: a script machine of the tool's own, registered as the game's start-up
+  // registers it. The harbour's program adds classes of its own, so its script comes last,
+  // once they are registered too, and no other level's script may call their natives.
+  OstrelVirtualMachine::init();
+  CGame::registerClasses();
   std::vector<fs::path> descriptions;
   for (const auto& entry : fs::recursive_directory_iterator(disc)) {
     std::string name = entry.path().filename().string();
     if (hasSuffix(name, ".ostrel.txt") || hasSuffix(name, ".pkg.txt") || hasSuffix(name, ".bst.txt"))
       descriptions.push_back(entry.path());
   }
+  std::stable_partition(descriptions.begin(), descriptions.end(),
+                        [](const fs::path& description) { return description.filename() != kHarbourScript; });
+  bool bHarbourClasses = false;
   for (const fs::path& description : descriptions) {
     fs::path target = description;
     target.replace_extension();  // drops ".txt"
     const std::string name = description.filename().string();
+    if (name == kHarbourScript && !bHarbourClasses) {
+      registerHarbourClasses();
+      bHarbourClasses = true;
+    }
     bool bOk = hasSuffix(name, ".ostrel.txt") ? makeScript(description, target)
                : hasSuffix(name, ".bst.txt")  ? makeSet(description, target)
                                               : makePackage(disc, description, target);

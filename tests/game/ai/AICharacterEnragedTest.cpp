@@ -196,7 +196,9 @@ TEST_F(AIEnragedTest, OnlyTheRunsOwnHitEndsItInTheAttack) {
       step(g);
     }
     EXPECT_EQ(seen, c.expected);
-    if (c.bLandedBefore) EXPECT_GT(runFrames, 3) << "it ran on towards the ledge";
+    if (c.bLandedBefore) {
+      EXPECT_GT(runFrames, 3) << "it ran on towards the ledge";
+    }
   }
 }
 

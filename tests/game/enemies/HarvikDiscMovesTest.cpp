@@ -93,8 +93,12 @@ TEST_F(HarvikDiscMovesTest, HisLeapsAndWallReachesCarryTheRangesHisTraversalRead
       EXPECT_LE(range->m_end, fEnd);
     }
     // The window opens once he is in the air, not at the take-off.
-    if (window) EXPECT_GT(window->m_start, 0.0f);
-    if (flight && travel) EXPECT_FLOAT_EQ(travel->m_end, flight->m_end);
+    if (window) {
+      EXPECT_GT(window->m_start, 0.0f);
+    }
+    if (flight && travel) {
+      EXPECT_FLOAT_EQ(travel->m_end, flight->m_end);
+    }
   }
 }
 

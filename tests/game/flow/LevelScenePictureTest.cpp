@@ -128,8 +128,9 @@ TEST_P(LevelScenePictureTest, EachSceneReadsAsItsGoldenPicture) {
     }
     EXPECT_EQ(seen.nWidth, 640) << scene.szGolden;
     EXPECT_EQ(seen.nHeight, kSceneDrawnRows) << scene.szGolden;
-    if (scene.bHeroSeen)
+    if (scene.bHeroSeen) {
       EXPECT_GT(sceneHeroBluePixels(seen), kSceneHeroBluePixels) << scene.szGolden << ": the hero in view";
+    }
     expectGoldenPictureWithin(seen, "tests/game/flow/golden", scene.szGolden, 0.99, 8);
   }
 }

@@ -317,6 +317,25 @@ TEST_F(PhysicsPropTest, AFallingObjectDyingInMidAirDamagesAroundTheFloorBelow) {
   EXPECT_EQ(below->m_nHurt, 1);
   EXPECT_GT(below->m_fLastStrength, 80.0f);
   EXPECT_EQ(beside->m_nHurt, 0);
+  EXPECT_EQ(o->nGetActs(eActHit), 1) << "its crash struck the box below";
+}
+
+// The crash is a hit only where it hurts something around the floor point: not where it
+// reaches nothing, nor where it reaches only the object itself, lying on the floor.
+TEST_F(PhysicsPropTest, AFallingObjectsCrashThatHurtsNothingAroundIsNoHit) {
+  struct SCase {
+    const char* szName;
+    float fHeight;
+  };
+  const SCase cases[] = {{"in mid-air over an empty floor", 8.0f}, {"lying on the floor alone", 0.5f}};
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.szName);
+    CFallingPhysicsObject* o = placeProp<CFallingPhysicsObject>(load(barrelFile()), CVector(40, c.fHeight, 40));
+    o->m_fExplosionRadius = 4.0f;
+    m_game.enableActor(o, true);
+    o->die();
+    EXPECT_EQ(o->nGetActs(eActHit), 0);
+  }
 }
 
 }  // namespace

@@ -29,6 +29,8 @@ class CBeamTestTarget : public CActor {
     if (info.m_nPurpose != 5 && info.m_nPurpose != 2 && info.m_nPurpose != m_nAlsoPurpose) return false;
     if (!collideWithMyBoundingBox(info)) return false;
     info.getResult()->m_context.m_nSurface = m_nGround;
+    // A wall's answer names no actor, as a face of the world's does.
+    if (m_bWall) info.getResult()->m_context.m_entity.m_poActor = nullptr;
     return true;
   }
   bool getHurt(SDamageInfo& damage) override {
@@ -36,6 +38,7 @@ class CBeamTestTarget : public CActor {
     return true;
   }
   int m_nGround = 0;
+  bool m_bWall = false;
   int m_nAlsoPurpose = -1;  // one more purpose it answers (1: it blocks sight)
   std::vector<float> m_vecStrengths;
 };

@@ -220,6 +220,15 @@ TEST_F(Beams, ShortenToWhatTheyHitAndStretchAgainWhenItGoes) {
   EXPECT_EQ(b->nGetActs(eActHit), 1) << "a frame that ends on something is a hit, one that ends on nothing is not";
 }
 
+TEST_F(Beams, ABeamThatEndsOnAWallStrikesNothing) {
+  CBeamTestTarget* wall = target(CVector(0, 0, 10));
+  wall->m_bWall = true;
+  CBeamBase* b = beam(CVector(0, 0, 0), CVector(0, 0, 1));
+  b->process(0.1f);
+  EXPECT_NEAR(b->getEnd().z, 9.75f, 1e-3f) << "it stops at the wall";
+  EXPECT_EQ(b->nGetActs(eActHit), 0) << "a hit is on an actor";
+}
+
 TEST_F(Beams, ABeamOfAFootOrLessKeepsItsPlacementButStoresItsEnds) {
   CBeamBase* b = beam(CVector(0, 0, 0), CVector(0, 0, 1));
   const CMatrix before = b->getOrientationMatrix();

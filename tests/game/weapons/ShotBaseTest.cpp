@@ -17,7 +17,7 @@
 namespace {
 
 // Answers shot queries with its box, on the ground type it is made of, and records the
-// records that hurt it.
+// records that hurt it. A wall's answer names no actor, as a face of the world's does.
 template <class TBase>
 class CShotTestTarget : public TBase {
  public:
@@ -25,6 +25,7 @@ class CShotTestTarget : public TBase {
     if (info.m_nPurpose != 5) return false;
     if (!this->collideWithMyBoundingBox(info)) return false;
     info.getResult()->m_context.m_nSurface = m_nGround;
+    if (m_bWall) info.getResult()->m_context.m_entity.m_poActor = nullptr;
     return true;
   }
   bool getHurt(SDamageInfo& damage) override {
@@ -36,6 +37,7 @@ class CShotTestTarget : public TBase {
     return true;
   }
   int m_nGround = 0;
+  bool m_bWall = false;
   const char* m_szOverride = nullptr;
   std::vector<int32_t> m_vecAttackIds;
   std::vector<CActor*> m_vecWhoFired;
@@ -145,7 +147,8 @@ enum EFront {
   eFrontLyingShield,
   eFrontHero,
   eFrontReflective,
-  eFrontShooter
+  eFrontShooter,
+  eFrontWall
 };
 
 struct SHitRow {
@@ -164,29 +167,32 @@ struct SHitRow {
   bool bAlive;
   int nReflectionsAfter;
   bool bTurnedBack;
-  // The shot's job: what it struck counts once as its hit, and as an attack of the one who
-  // fired it (a reflected shot belongs to nobody); the shield it met turned it aside.
+  // The shot's job: the actor it struck (the hero's shield among them) counts once as its
+  // hit, and as an attack of the one who fired it (a reflected shot belongs to nobody); the
+  // shield it met turned it aside. A wall it struck is no hit.
   int nShooterAttacks;
+  int nHits;
 };
 
 void PrintTo(const SHitRow& row, std::ostream* os) { *os << row.szName; }
 
 const SHitRow kHitRows[] = {
-    // name               front             type                max pre guar  muz  F  B  H  D  T  alive refl back atk
-    {"nearer first",      eFrontEnemy,      eShotType_Plain,    0,  0,  false, false, 1, 0, 0, 0, 0, false, 0, false, 1},
-    {"teammate passed",   eFrontTeammate,   eShotType_Plain,    0,  0,  false, false, 0, 1, 0, 0, 0, false, 0, false, 1},
-    {"shield reflects",   eFrontShield,     eShotType_Plain,    1,  0,  false, false, 0, 0, 0, 1, 0, true,  1, true,  1},
-    {"shield capped",     eFrontShield,     eShotType_Plain,    1,  1,  false, false, 0, 0, 0, 1, 0, false, 1, false, 0},
-    {"shield, none left", eFrontShield,     eShotType_Plain,    0,  0,  false, false, 0, 0, 0, 1, 0, false, 0, false, 1},
-    {"hero struck",       eFrontHero,       eShotType_Plain,    1,  0,  false, false, 0, 0, 1, 1, 0, false, 0, false, 1},
-    {"surface reflects",  eFrontReflective, eShotType_Plain,    1,  0,  false, false, 0, 0, 0, 0, 0, true,  1, true,  1},
-    {"surface used up",   eFrontReflective, eShotType_Plain,    0,  0,  false, false, 0, 0, 0, 0, 0, false, 0, false, 1},
-    {"rocket",            eFrontEnemy,      eShotType_Rocket,   0,  0,  false, false, 2, 0, 0, 0, 0, false, 0, false, 1},
-    {"rocket on shield",  eFrontShield,     eShotType_Rocket,   0,  0,  false, false, 0, 0, 1, 1, 0, false, 0, false, 1},
-    {"rocket, shield lies", eFrontLyingShield, eShotType_Rocket, 0,  0,  false, false, 1, 0, 0, 1, 0, false, 0, false, 1},
-    {"guaranteed target", eFrontEnemy,      eShotType_Plain,    0,  0,  true,  false, 0, 0, 0, 0, 1, false, 0, false, 1},
-    {"friendly fire",     eFrontShooter,    eShotType_Plain,    1,  1,  false, false, 1, 0, 0, 0, 0, false, 1, false, 0},
-    {"muzzle check",      eFrontEnemy,      eShotType_Plain,    0,  0,  false, true,  1, 0, 0, 0, 0, false, 0, false, 1},
+    // name               front             type                max pre guar  muz  F  B  H  D  T  alive refl back atk hit
+    {"nearer first",      eFrontEnemy,      eShotType_Plain,    0,  0,  false, false, 1, 0, 0, 0, 0, false, 0, false, 1, 1},
+    {"teammate passed",   eFrontTeammate,   eShotType_Plain,    0,  0,  false, false, 0, 1, 0, 0, 0, false, 0, false, 1, 1},
+    {"shield reflects",   eFrontShield,     eShotType_Plain,    1,  0,  false, false, 0, 0, 0, 1, 0, true,  1, true,  1, 1},
+    {"shield capped",     eFrontShield,     eShotType_Plain,    1,  1,  false, false, 0, 0, 0, 1, 0, false, 1, false, 0, 1},
+    {"shield, none left", eFrontShield,     eShotType_Plain,    0,  0,  false, false, 0, 0, 0, 1, 0, false, 0, false, 1, 1},
+    {"hero struck",       eFrontHero,       eShotType_Plain,    1,  0,  false, false, 0, 0, 1, 1, 0, false, 0, false, 1, 1},
+    {"surface reflects",  eFrontReflective, eShotType_Plain,    1,  0,  false, false, 0, 0, 0, 0, 0, true,  1, true,  1, 1},
+    {"surface used up",   eFrontReflective, eShotType_Plain,    0,  0,  false, false, 0, 0, 0, 0, 0, false, 0, false, 1, 1},
+    {"rocket",            eFrontEnemy,      eShotType_Rocket,   0,  0,  false, false, 2, 0, 0, 0, 0, false, 0, false, 1, 1},
+    {"rocket on shield",  eFrontShield,     eShotType_Rocket,   0,  0,  false, false, 0, 0, 1, 1, 0, false, 0, false, 1, 1},
+    {"rocket, shield lies", eFrontLyingShield, eShotType_Rocket, 0,  0,  false, false, 1, 0, 0, 1, 0, false, 0, false, 1, 1},
+    {"guaranteed target", eFrontEnemy,      eShotType_Plain,    0,  0,  true,  false, 0, 0, 0, 0, 1, false, 0, false, 1, 1},
+    {"friendly fire",     eFrontShooter,    eShotType_Plain,    1,  1,  false, false, 1, 0, 0, 0, 0, false, 1, false, 0, 1},
+    {"muzzle check",      eFrontEnemy,      eShotType_Plain,    0,  0,  false, true,  1, 0, 0, 0, 0, false, 0, false, 1, 1},
+    {"wall struck",       eFrontWall,       eShotType_Plain,    0,  0,  false, false, 0, 0, 0, 0, 0, false, 0, false, 0, 0},
 };
 
 class ShotHitRules : public ShotFixture, public ::testing::WithParamInterface<SHitRow> {};
@@ -200,9 +206,11 @@ TEST_P(ShotHitRules, OneFrameAlongTheLane) {
     case eFrontEnemy:
     case eFrontTeammate:
     case eFrontReflective:
+    case eFrontWall:
       frontVictim = place(new CShotTestVictim, front);
       if (row.eFront == eFrontTeammate) frontVictim->vSetGameActorFlag(c_mGameActorFlag_TeamB, true);
       if (row.eFront == eFrontReflective) frontVictim->m_nGround = CShotBase::kGroundReflective;
+      frontVictim->m_bWall = row.eFront == eFrontWall;
       frontActor = frontVictim;
       break;
     case eFrontShield:
@@ -273,7 +281,7 @@ TEST_P(ShotHitRules, OneFrameAlongTheLane) {
   if (row.nType == eShotType_Rocket && frontVictim != nullptr && frontVictim->m_vecAttackIds.size() == 2u) {
     EXPECT_EQ(frontVictim->m_vecAttackIds[0], frontVictim->m_vecAttackIds[1]);
   }
-  EXPECT_EQ(shot->nGetActs(eActHit), 1) << "it struck something once, whatever rules saw it";
+  EXPECT_EQ(shot->nGetActs(eActHit), row.nHits) << "it struck an actor once, whatever rules saw it";
   EXPECT_EQ(m_poShooter->nGetActs(eActAttacked), row.nShooterAttacks) << "the shooter's attack";
   if (row.eFront == eFrontShield || row.eFront == eFrontLyingShield) {
     EXPECT_EQ(frontActor->nGetActs(eActBlocked), 1) << "the shield turned it aside or stopped it";

@@ -210,6 +210,33 @@ TEST(ReaderPaths, PeekedTagsReadAsFoundWhateverTheirTableSlot) {
 
 }  // namespace
 
+// A walk that asks for the line of every item it reads (a level noting where each event
+// binding stands) is told each item's own line, counting on from the item before.
+TEST(ReaderPaths, TheLineOfEveryItemOfAWalkInTurn) {
+  const char* const text = "a = 1\n\n<Block>\n\tb = <\n\t\tx\n\t\ty\n\t>\r\n\r\n\tc = 2\n</Block>\nd = 3\n";
+  const int expected[] = {1, 3, 4, 9, 10, 11};
+  const int size = static_cast<int>(std::strlen(text));
+  CInStreamMemory memory(text, size);
+  CInStreamForwarding forwarding(text, size);
+  for (CInStream* in : {static_cast<CInStream*>(&memory), static_cast<CInStream*>(&forwarding)}) {
+    CReader reader(*in);
+    DynamicString error;
+    FastString tag;
+    for (int line : expected) {
+      const int kind = reader.peek(tag, error);
+      ASSERT_GE(kind, CReader::kItemBlockStart) << static_cast<const char*>(error);
+      if (kind == CReader::kItemBlockStart) EXPECT_TRUE(reader.beginBlock(nullptr, error));
+      if (kind == CReader::kItemBlockEnd) EXPECT_TRUE(reader.endBlock(error));
+      if (kind == CReader::kItemProperty) {
+        DynamicString value;
+        EXPECT_TRUE(reader.read_String(nullptr, &value, error)) << static_cast<const char*>(error);
+      }
+      EXPECT_EQ(reader.getItemLine(), line) << static_cast<const char*>(tag);
+    }
+    EXPECT_EQ(reader.peek(tag, error), CReader::kItemEnd);
+  }
+}
+
 // The line of the item a walk stopped at, for the message of a failure: counted alike in
 // place and through the stream's calls, across blank lines, carriage returns and
 // multi-line values, for an item looked at as for one read; the walk goes on from where

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -69,6 +70,7 @@ TEST(OSHostOptionsDeathTest, AnArgumentTheRunCannotUseEndsItAtOnce) {
       {"verbose", "host option verbose: is not an option \\(--name=value\\); the options are --disc, --verbose"},
       {"-disc=x", "host option -disc=x: is not an option"},
       {"--disc", "host option --disc: needs its value, as --disc=DIR"},
+      {"--disc=", "host option --disc=: needs its value, as --disc=DIR"},
       {"--verbose=abc", "host option --verbose=abc: is a switch: needs 0 or 1 \\(given bare, 1\\)"},
       {"--verbose=2", "host option --verbose=2: is a switch: needs 0 or 1 \\(given bare, 1\\)"},
       {"--verbose=yes", "host option --verbose=yes: is a switch: needs 0 or 1 \\(given bare, 1\\)"},
@@ -123,17 +125,35 @@ TEST(OSHostOptionsDeathTest, HelpListsEveryOptionALineEachAndEndsTheRunWell) {
             "  --verbose[=0|1]          1 says more\n");
 }
 
+// Whatever is wrong with the value, a number past either end, a sign or no number at all,
+// the run is told the option's own range.
 TEST(OSHostOptionsDeathTest, ANumberOutsideItsRangeEndsTheRun) {
   OSHostSetOption("ranged-number", "3");
   EXPECT_EQ(OSHostGetOptionIntInRange("ranged-number", 1, 0, 3), 3);
   OSHostSetOption("ranged-number", nullptr);
   EXPECT_EQ(OSHostGetOptionIntInRange("ranged-number", 1, 0, 3), 1);
-  EXPECT_EXIT(
-      {
-        OSHostSetOption("ranged-number", "4");
-        OSHostGetOptionIntInRange("ranged-number", 1, 0, 3);
-      },
-      ::testing::ExitedWithCode(2), "host option --ranged-number=4: needs a whole number from 0 to 3");
+  const struct {
+    const char* szValue;
+    int nLowest;
+    int nHighest;
+    const char* szMessage;
+  } cases[] = {
+      {"4", 0, 3, "host option --ranged-number=4: needs a whole number from 0 to 3, in decimal"},
+      {"-1", 0, 3, "host option --ranged-number=-1: needs a whole number from 0 to 3, in decimal"},
+      {"abc", 0, 3, "host option --ranged-number=abc: needs a whole number from 0 to 3, in decimal"},
+      {"0", 1, 16, "host option --ranged-number=0: needs a whole number from 1 to 16, in decimal"},
+      {"-4", 1, 16, "host option --ranged-number=-4: needs a whole number from 1 to 16, in decimal"},
+      {"2147483648", 1, INT32_MAX, "host option --ranged-number=2147483648: needs a whole number from 1 to 2147483647"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EXIT(
+        {
+          OSHostSetOption("ranged-number", c.szValue);
+          OSHostGetOptionIntInRange("ranged-number", 1, c.nLowest, c.nHighest);
+        },
+        ::testing::ExitedWithCode(2), c.szMessage)
+        << c.szValue;
+  }
 }
 
 TEST(OSHostOptionsDeathTest, TheClockIsRealOrManual) {
