@@ -4,8 +4,6 @@
 #include "tests/game/enemies/EnemyArenaFixture.h"
 
 #include "anim/SkeletalAnimation.h"
-#include "game/weapons/ShotBase.h"
-#include "game/weapons/WeaponBase.h"
 #include "tests/game/actors/PoseCompare.h"
 
 #include <gtest/gtest.h>
@@ -154,12 +152,10 @@ TEST_F(HarvikDiscMovesTest, HisSonicCannonFiresLevelAheadFromHisHands) {
     cannon->process(0.0f);
     CVector hand;
     ASSERT_TRUE(m_poHero->m_modelInstance.bTag_GetWorldPos("d_r_hand", hand));
-    CShotBase* shot = cannon->poAttackOnce_Shoot(m_poHero);
-    ASSERT_NE(shot, nullptr);
-    const CVector start = shot->getWorldPosition();
-    CVector direction = shot->m_vecVelocity;
-    ASSERT_GT(direction.length(), 0.0f);
-    direction.normalize();
+    CVector start;
+    CVector direction;
+    fireOnce(*cannon, m_poHero, start, direction);
+    if (HasFatalFailure()) return;
     EXPECT_NEAR((start - hand).length(), 1.6f, 0.05f) << "the shot leaves from the bell's mouth";
     EXPECT_GT(start.y, 2.5f) << "from his hands' height";
     EXPECT_LT(std::fabs(direction.y), 0.1f) << "level, neither into the sky nor the ground";
