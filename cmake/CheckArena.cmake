@@ -2,8 +2,9 @@
 # clock, from the level loaded at once: the level script says each wave cleared in turn, the
 # turrets silenced and the prisoner freed; every enemy ends beaten and gone (health 0, state
 # S_DONE, recycled by its spawner; the robot rests where it fell), the gunmen's shots strike,
-# the prisoner is done, the hero comes out alive, and last he mans the mountable gun and fires
-# it. On the manual clock the run is a function of its inputs, so the ending is exact; only the
+# the rocket and heat-seeking turrets strike the hero, the sonic cannon breaks the target set up
+# before him, the prisoner is done, the hero comes out alive, and last he mans the mountable gun
+# and fires it into the target set up down the arena. On the manual clock the run is a function of its inputs, so the ending is exact; only the
 # positions are left open, since compilers round floating point differently.
 # The run's shared verdict (cmake/PlayLevel.cmake) takes LOADS_CLEAN and SEEN_CLEAN.
 #   cmake -DGAME=<game> -DDISC=<disc> -DOUTPUT=<folder> -DFRAMES=<n> [-DLOADS_CLEAN=ON] [-DSEEN_CLEAN=ON]
@@ -74,6 +75,14 @@ list(APPEND closing "(^|\n)Actor PickupFocus0 CPickupFocus pos ${position} state
 # Each turret of the gauntlet attacked the hero at least once before the script silenced it.
 foreach(turret Machine Mortar Laser Rocket HeatSeeking)
   list(APPEND closing "(^|\n)Actor ${turret}Turret C${turret}Turret pos ${position} state S_DIE attacks [1-9][0-9]*\n")
+endforeach()
+# The rocket turret, set down the north wall the hero runs along, and the heat-seeker's homing
+# rocket struck him in the gauntlet; the sonic cannon he was handed struck the target set up
+# before him, and the mountable gun the one down the arena in its line of fire. A strike is on
+# an actor: these are the lines the census of the level checks' runs counts for these classes.
+foreach(class CRocketTurret CRocketTurretShot CHeatSeekingTurret CHeatSeekingTurretShot CGunSonicCannon
+        CGunSonicCannonShot CMountableActor CMountableActorShot)
+  list(APPEND closing "(^|\n)Class ${class} created [1-9][0-9]* acted [1-9][0-9]* job hit\n")
 endforeach()
 # In the twelfth wave the brute, felled by the hero's blow after its smash, got up charging,
 # and its charge struck him.

@@ -11,6 +11,9 @@
 namespace {
 
 const char kSonicCannonClass[] = "CGunSonicCannon";
+// The cannon is held in the right hand: it rides the hand's tag, so its muzzle, and the
+// shots that leave it, are where he holds it.
+const char kSonicCannonHand[] = "d_r_hand";
 const char kSonicCannonIdle[] = "dev_cannon_idle";
 const char kSonicCannonRecoil[] = "dev_cannon_recoil";
 const float kSonicCannonTween = 0.2f;
@@ -21,7 +24,7 @@ void CHarvik::setupStateSonicCannon() {
   // A cannon left in the slot by an earlier visit goes first.
   if (CWeaponBase* old = m_ahWeapon[kSonicCannonSlot].ptr()) old->vDestroy(this);
   m_ahWeapon[kSonicCannonSlot] = CEntityHandle<CWeaponBase>(
-      CWeaponBase::poCreate(this, kSonicCannonClass, eWeaponLocation_RightHand, nullptr, nullptr, nullptr, nullptr));
+      CWeaponBase::poCreate(this, kSonicCannonClass, eWeaponLocation_RightHand, kSonicCannonHand, nullptr, nullptr, nullptr));
   m_fSonicCannonReloadTimer = sGVar_fSonicCannon_ReloadTime;
   m_bSonicCannonShotQueued = false;
   m_fMoveSpeed = 0.0f;

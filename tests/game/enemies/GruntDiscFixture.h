@@ -4,6 +4,8 @@
 #pragma once
 
 #include "game/enemies/DirerEreduze.h"
+#include "game/weapons/ShotBase.h"
+#include "game/weapons/WeaponBase.h"
 #include "tests/game/enemies/BuiltDiscFiles.h"
 #include "tests/game/enemies/GruntFixture.h"
 
@@ -50,5 +52,14 @@ class CGruntDiscFixture : public CGruntFixture {
       g->m_poSM->vUpdate(kGruntDiscDt);
     }
     return state(g) != eState;
+  }
+  // The gun fires one shot for its owner: where the shot starts and the way it flies.
+  static void fireOnce(CWeaponBase& gun, const CActor* owner, CVector& start, CVector& direction) {
+    CShotBase* shot = gun.poAttackOnce_Shoot(owner);
+    ASSERT_NE(shot, nullptr);
+    start = shot->getWorldPosition();
+    direction = shot->m_vecVelocity;
+    ASSERT_GT(direction.length(), 0.0f);
+    direction.normalize();
   }
 };

@@ -111,12 +111,10 @@ TEST_P(GunmenAimSampleDiscTest, TheShotLeavesTheMuzzleAtTheManAhead) {
   CVector hand;
   ASSERT_TRUE(g->m_modelInstance.bTag_GetWorldPos("r_hand", hand));
 
-  CShotBase* shot = gun->poAttackOnce_Shoot(g);
-  ASSERT_NE(shot, nullptr);
-  const CVector start = shot->getWorldPosition();
-  CVector direction = shot->m_vecVelocity;
-  ASSERT_GT(direction.length(), 0.0f);
-  direction.normalize();
+  CVector start;
+  CVector direction;
+  fireOnce(*gun, g, start, direction);
+  if (HasFatalFailure()) return;
 
   // From the muzzle: the barrel's length from the hand that holds the grip.
   EXPECT_NEAR((start - hand).length(), row.fBarrel, 0.05f) << "the shot leaves from the grip, not the muzzle";

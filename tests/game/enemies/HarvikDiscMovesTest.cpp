@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -123,6 +124,48 @@ TEST_F(HarvikDiscMovesTest, TheRidesBlendsFollowTheSlopeOfTheWayDown) {
     EXPECT_GT(poseDistance(half, level), 0.25f * fApart);
     EXPECT_GT(poseDistance(half, steep), 0.25f * fApart);
   }
+}
+
+// Handed the sonic cannon, he holds it in his hands, barrel level before him: its shot
+// leaves the muzzle at the bell's mouth, the barrel's length from his hand, and flies level
+// the way he faces. A cannon left at the world's origin, a model without its muzzle or a pose
+// that tips the barrel fires from nowhere, into the sky or into the ground.
+TEST_F(HarvikDiscMovesTest, HisSonicCannonFiresLevelAheadFromHisHands) {
+  copyFromDisc("skeletal/Weapons/gun.skb");
+  copyFromDisc("skeletal/Weapons/canon/canon.bfm");
+  copyFromDisc("animations/Weapons/still.ani");
+  writeMaterialFile("gunmetal", SMaterialWriterDesc());
+  CWeaponBase::STweaks& cannonPage = page(eWeaponTweakPage_GunSonicCannon);
+  const CWeaponBase::STweaks saved = cannonPage;
+  cannonPage.m_bShoot = true;
+  cannonPage.m_fShoot_Speed = 40.0f;
+  for (const float heading : {0.0f, 2.0f}) {
+    SCOPED_TRACE(heading);
+    const CVector at(0.0f, 0.0f, 0.0f);
+    const CEulerAngles facing(0.0f, heading, 0.0f);
+    m_poHero->setPosEulerAngles(&at, &facing);
+    ASSERT_TRUE(m_poHero->bProcessEvent(E_SONICCANNON, nullptr));
+    CWeaponBase* cannon = m_poHero->poGetWeapon(CHarvik::kSonicCannonSlot);
+    ASSERT_NE(cannon, nullptr);
+    // His pose at the cannon once its blend is over, and the cannon in his hand.
+    for (int frame = 0; frame < 15; ++frame) m_poHero->m_modelInstance.vAnimation_Process(kGruntDiscDt);
+    cannon->process(0.0f);
+    CVector hand;
+    ASSERT_TRUE(m_poHero->m_modelInstance.bTag_GetWorldPos("d_r_hand", hand));
+    CVector start;
+    CVector direction;
+    fireOnce(*cannon, m_poHero, start, direction);
+    if (HasFatalFailure()) return;
+    EXPECT_NEAR((start - hand).length(), 1.6f, 0.05f) << "the shot leaves from the bell's mouth";
+    EXPECT_GT(start.y, 2.5f) << "from his hands' height";
+    EXPECT_LT(std::fabs(direction.y), 0.1f) << "level, neither into the sky nor the ground";
+    CVector flat = direction;
+    flat.y = 0.0f;
+    flat.normalize();
+    EXPECT_GT(flat.dotProduct(m_poHero->vecGetForward()), 0.99f) << "the way he faces";
+    ASSERT_TRUE(m_poHero->bProcessEvent(E_RESET, nullptr));
+  }
+  cannonPage = saved;
 }
 
 }  // namespace

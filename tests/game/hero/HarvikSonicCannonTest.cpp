@@ -48,6 +48,7 @@ TEST_F(HarvikSonicCannonTest, TheCannonIsHisWhileHeStandsAtIt) {
   CWeaponBase* cannon = m_poHero->poGetWeapon(CHarvik::kSonicCannonSlot);
   ASSERT_NE(dynamic_cast<CGunSonicCannon*>(cannon), nullptr) << "in the ninth slot";
   EXPECT_EQ(cannon->poGetOwner(), m_poHero);
+  EXPECT_STREQ(cannon->szGetTag(), "d_r_hand") << "held in his right hand, so its shots leave from there";
   EXPECT_TRUE(cannon->isEnabled());
   ASSERT_TRUE(m_poHero->bProcessEvent(E_RESET, nullptr));
   EXPECT_EQ(m_poHero->poGetWeapon(CHarvik::kSonicCannonSlot), nullptr);
