@@ -54,7 +54,7 @@ class CGameRunTest : public ::testing::Test {
   CTempFlash m_oFlash;
   void TearDown() override {
     OSHostSetOption("frames", "60");
-    OSHostSetOption("padscript", "");
+    OSHostSetOption("padscript", nullptr);
     OSHostSetOption("autorun", nullptr);
     OSHostSetClock(nullptr);
     CMini3D::toggleCallback = nullptr;

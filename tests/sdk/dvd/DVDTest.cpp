@@ -222,7 +222,7 @@ TEST(DVDRootTest, TheDiscOptionNamesTheRoot) {
   OSHostSetOption("disc", disc.root().c_str());
   DVDHostSetRoot(nullptr);
   EXPECT_GE(DVDConvertPathToEntrynum("MARKER.TXT"), 0);
-  OSHostSetOption("disc", "");
+  OSHostSetOption("disc", nullptr);
 }
 
 TEST(DVDRootDeathTest, ADiscOptionThatIsNoFolderEndsTheRun) {

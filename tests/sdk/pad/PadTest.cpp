@@ -280,7 +280,7 @@ TEST_F(PadTest, ScriptOptionIsReadWhenTheLibraryStarts) {
   EXPECT_EQ(read().hold, static_cast<uint32_t>(kWPADButtonA));
   unlink(path);
 
-  OSHostSetOption("padscript", "");
+  OSHostSetOption("padscript", nullptr);
 }
 
 // A run asked to follow a script it cannot read would play something else: it ends with
