@@ -370,6 +370,8 @@ class CGameBase {
   void enableActorsInLevelSection(const char* sectionName, bool bEnable);
   void buildActiveSetActorList();
   void buildCharacterList();
+  // The character, wind or water list the actor's kind belongs to, at its end.
+  void joinKindList(CActor* actor);
   void removeHero(CActor* actor);
   bool isHero(const CActor* actor) const;
   // False when the actor was hit by that attack within the last 400 hits recorded.

@@ -83,6 +83,9 @@ void CGameBase::addActorToList(CActor* actor) {
 
 void CGameBase::listActor(CActor* actor) {
   actor->addToEndOfList(&m_pFirstActor, &m_pLastActor);
+  // A character spawned or back from the recycler poses and is seen like the level's own:
+  // the kind lists are otherwise built only when the level is.
+  joinKindList(actor);
   m_bActorListChanged = true;
   markNameIndexStale();
 }
@@ -94,6 +97,7 @@ void CGameBase::removeActorFromList(CActor* actor) {
   for (CActor* a = m_pFirstActor; a; a = a->getNextActor()) {
     if (a != actor) continue;
     actor->detachFromList();
+    removeFromCharacterLists(actor);
     return;
   }
 }
@@ -328,17 +332,19 @@ void CGameBase::buildCharacterList() {
   m_nWaterActorCount = 0;
   m_nWindActorCount = 0;
   m_nProcessCount = 0;
-  for (int i = 0; i < m_nSetActorCount; ++i) {
-    CActor* a = m_apSetActors[i];
-    if (dynamic_cast<CCharacter*>(a) != nullptr) {
-      m_apCharacters[m_nCharacterCount++] = a;
-    } else if (dynamic_cast<CWindActor*>(a) != nullptr) {
-      if (m_nWindActorCount >= kMaxWindActors) GTFO("Too many wind actors in the set.");
-      m_apWindActors[m_nWindActorCount++] = a;
-    } else if (dynamic_cast<CWaterActorBase*>(a) != nullptr) {
-      if (m_nWaterActorCount >= kMaxWaterActors) GTFO("Too many water actors in the set.");
-      m_apWaterActors[m_nWaterActorCount++] = a;
-    }
+  for (int i = 0; i < m_nSetActorCount; ++i) joinKindList(m_apSetActors[i]);
+}
+
+void CGameBase::joinKindList(CActor* actor) {
+  if (dynamic_cast<CCharacter*>(actor) != nullptr) {
+    if (m_nCharacterCount >= kMaxSetActors) GTFO("CGameBase::buildSetActorList - Too many actors in current set!");
+    m_apCharacters[m_nCharacterCount++] = actor;
+  } else if (dynamic_cast<CWindActor*>(actor) != nullptr) {
+    if (m_nWindActorCount >= kMaxWindActors) GTFO("Too many wind actors in the set.");
+    m_apWindActors[m_nWindActorCount++] = actor;
+  } else if (dynamic_cast<CWaterActorBase*>(actor) != nullptr) {
+    if (m_nWaterActorCount >= kMaxWaterActors) GTFO("Too many water actors in the set.");
+    m_apWaterActors[m_nWaterActorCount++] = actor;
   }
 }
 

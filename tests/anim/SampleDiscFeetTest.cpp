@@ -145,25 +145,6 @@ const SNamedMove kNamedMoves[] = {
      "drives the coil down at the ground"},
 };
 
-// Moves still off the floor, kept as they are for now (by skeleton, or "*" for a clip of that
-// name in any skeleton's library): the arena's fights, re-timed for the
-// figures on the floor, turn on these poses (an enemy back from the spawners' recycler keeps
-// the bounds of its death pose), so mending them waits for that fault's own mend and a
-// re-timing. The check passes them while they are off the floor, and fails on an entry whose
-// move has come back to it.
-struct SUnmendedMove {
-  const char* skeleton;
-  const char* clip;
-  const char* fault;
-};
-const SUnmendedMove kNotYetMended[] = {
-    {"characters\\Harvik\\harvik.skl", "dmg_knockdown_front_01", "a foot over the floor as he is thrown back"},
-    {"characters\\enemies\\Direrereduze\\Grunt\\grunt.skl", "death_01",
-     "the arm he falls on two feet into the floor"},
-    // The grunt's death as the other figures' skeletons name it in their libraries.
-    {"*", "death", "the arm they fall on two feet into the floor"},
-};
-
 // Where a figure meets the floor at a frame: its lowest foot, and the lowest point of any part.
 struct SStance {
   float feet;
@@ -351,24 +332,17 @@ TEST_F(SampleDiscFeet, EveryFigureMeetsTheFloorAsItsMoveDoes) {
   };
   std::map<std::string, SNamed> named;
   for (const SNamedMove& move : kNamedMoves) named[std::string(move.skeleton) + " " + move.clip] = {move.keeps, false};
-  // Each move kept off the floor for now, and whether it still is.
-  std::map<std::string, bool> unmended;
-  for (const SUnmendedMove& move : kNotYetMended) unmended[std::string(move.skeleton) + " " + move.clip] = false;
   // The library's named clips of the skeleton at hand, as they stand, with how they meet the
-  // floor, and the unmended clip each is, if any.
+  // floor.
   struct SNamedClip {
     Footing footing;
     EKeeps keeps;
-    std::string unmended;
   };
   std::vector<SNamedClip> namedClips;
   const auto check = [&](const std::string& what, const std::string& skeleton, const std::string& move,
                          const Footing& footing) {
     ++moves;
     EKeeps keeps = kStanding;
-    std::string unmendedKey = unmended.count(skeleton + " " + move) ? skeleton + " " + move
-                              : unmended.count("* " + move)        ? "* " + move
-                                                                   : std::string();
     const auto found = named.find(skeleton + " " + move);
     if (found != named.end()) {
       keeps = found->second.keeps;
@@ -378,16 +352,9 @@ TEST_F(SampleDiscFeet, EveryFigureMeetsTheFloorAsItsMoveDoes) {
     } else {
       // An animation whose every frame stands as a named clip's plays that clip.
       for (const SNamedClip& clip : namedClips)
-        if (clip.footing == footing) {
-          keeps = clip.keeps;
-          unmendedKey = clip.unmended;
-        }
+        if (clip.footing == footing) keeps = clip.keeps;
     }
-    if (!offFloor(footing, keeps)) return;
-    if (!unmendedKey.empty())
-      unmended[unmendedKey] = true;
-    else
-      off += describe(what, move, footing, keeps);
+    if (offFloor(footing, keeps)) off += describe(what, move, footing, keeps);
   };
   for (const std::string& name : characterModels()) {
     CDeformableModel* model = loadModel(name);
@@ -401,9 +368,7 @@ TEST_F(SampleDiscFeet, EveryFigureMeetsTheFloorAsItsMoveDoes) {
       const Footing footing = poseNode(*model, feet, library, m_pose);
       const std::string key = skeletonName + " " + library.getName();
       const auto found = named.find(key);
-      const std::string anyKey = std::string("* ") + library.getName();
-      const std::string unmendedKey = unmended.count(key) ? key : unmended.count(anyKey) ? anyKey : "";
-      if (found != named.end()) namedClips.push_back({footing, found->second.keeps, unmendedKey});
+      if (found != named.end()) namedClips.push_back({footing, found->second.keeps});
       check(name + " clip", skeletonName, library.getName(), footing);
     }
     for (int animation = 0; animation < skeleton->getAnimationCount(); ++animation) {
@@ -431,10 +396,6 @@ TEST_F(SampleDiscFeet, EveryFigureMeetsTheFloorAsItsMoveDoes) {
   for (const auto& move : named)
     if (!move.second.needed) stale += move.first + "\n";
   EXPECT_EQ(stale, "") << "clips named that no skeleton holds or that need no excuse";
-  std::string mended;
-  for (const auto& move : unmended)
-    if (!move.second) mended += move.first + "\n";
-  EXPECT_EQ(mended, "") << "moves kept as unmended that are back on the floor: take them off the list";
 }
 
 // The grunt's idle as the disc had it, keying his hips as a height (three feet) where the

@@ -1,12 +1,25 @@
 // The game base's actor lists: unique names, the name index, the recycler's class rule,
 // spawning, the process order, the hero, the damage history, and that a deleted actor is
 // gone from every list and queue.
+#include "game/actors/Character.h"
 #include "tests/framework/LevelFixture.h"
 
 #include <string>
 #include <vector>
 
 namespace {
+
+// A character class of its own, so that the recycler hands it out by its class name.
+class CListedCharacter : public CCharacter {
+ public:
+  static CEntity* create() { return new CListedCharacter; }
+  static CEntityClassType& registryEntry() {
+    static CEntityClassType type("CListedCharacter", create, nullptr, 1, &CCharacter::registryEntry(),
+                                 sizeof(CListedCharacter), nullptr);
+    return type;
+  }
+  CEntityClassType* getClassType() const override { return &registryEntry(); }
+};
 
 class CActorListTest : public CLevelFixture {
  protected:
@@ -160,6 +173,40 @@ TEST_F(CActorListTest, ADeletedActorLeavesTheProcessRenderAndNotifyLists) {
   game().processActorProcessList();
   game().processCollisionNotify();  // the sanitizers catch any touch of the deleted actor
   EXPECT_EQ(keep->m_nProcessed, 1);
+}
+
+// A character that joins the level after the level's lists were built (spawned, or back from
+// the recycler) is posed and seen like the level's own: it is in the character list once
+// while it is in the level, and in no such list while it is out of it.
+TEST_F(CActorListTest, CharactersJoiningOrLeavingTheLevelJoinOrLeaveTheCharacterList) {
+  for (CEntityClassType* type :
+       {&CCharacterBase::registryEntry(), &CCharacter::registryEntry(), &CListedCharacter::registryEntry()})
+    type->registerClass(gActorClassRegistry);
+  addActor("Door");
+  game().buildSetActorList();
+  ASSERT_EQ(game().getCharacterCount(), 0);
+  auto characterListed = [this](const CActor* actor) {
+    int found = 0;
+    for (int i = 0; i < game().getCharacterCount(); ++i) found += game().getCharacter(i) == actor;
+    return found;
+  };
+
+  CCharacter* spawned = new CListedCharacter;
+  spawned->setName("Spawned");
+  spawned->setActorFlags(spawned->getActorFlags() | CActorBase::kFlagDynamic);
+  game().addActorToList(spawned);
+  EXPECT_EQ(characterListed(spawned), 1) << "spawned";
+  game().addActorToTransientRecycler(spawned);
+  EXPECT_EQ(characterListed(spawned), 0) << "parked";
+  ASSERT_EQ(game().getActorFromTransientRecycler("CListedCharacter"), spawned);
+  EXPECT_EQ(characterListed(spawned), 1) << "back from the recycler";
+  game().buildSetActorList();
+  EXPECT_EQ(characterListed(spawned), 1) << "the level's lists built again";
+  game().removeActorFromList(spawned);
+  EXPECT_EQ(characterListed(spawned), 0) << "out of the level";
+  game().addActorToList(spawned);
+  deleteActor(spawned);
+  EXPECT_EQ(game().getCharacterCount(), 0) << "deleted";
 }
 
 TEST_F(CActorListTest, ActorsDeletedWhileProcessingAreNeitherRunNorSkippedOver) {
