@@ -87,7 +87,7 @@ TEST_P(BeatenBossRunTest, TheBeatenBossStaysDownToTheRunsEnd) {
 // exhaustion, from which he gets up when it cools down, and no event of his tells the level's
 // script of his death.
 const SBeatenBossLevel kBeatenBossLevels[] = {
-    // The counter is won some fifteen seconds before the run's end.
+    // The counter is won some thirty seconds before the run's end.
     {"DiscHall", "Level8.lvl", "disc_hall.pad", 4500, "Syrelle"},
     // The last blow lands two seconds before the run's end, and the Victory cinematic starts on it.
     {"LaserWorks", "Level9.lvl", "laser_works.pad", 2298, "Drevlin"},
