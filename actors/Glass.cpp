@@ -161,7 +161,6 @@ void SPiece::computeVertexList(const CVector& glassSize) {
     front.m_fV = 1.0f - p.y / glassSize.y;
     front.m_vTangent = CVector(1.0f, 0.0f, 0.0f);
     front.m_vBinormal = CVector(0.0f, 1.0f, 0.0f);
-    front.m_nDiffuse = 0xFFFFFFFFu;
     SVertexBasis& back = m_aoVertices[n + i];
     back = front;
     back.m_vNormal = normal * -1.0f;
@@ -204,6 +203,9 @@ void SPiece::render(float opacity) {
   const unsigned short* indices = fanIndices(m_nVertexCount);
   if (!indices) GTFO("CPiece::render - Can't render %d sides", m_nVertexCount);
   CMini3D::setOpacity(opacity * m_fLife);
+  // Tangent-basis vertices are drawn in their own colour, alpha included, not in the device's
+  // constant colour: they carry it, or the piece ignores its opacity and fade.
+  for (int i = 0; i < 2 * m_nVertexCount; ++i) m_aoVertices[i].m_nDiffuse = CMini3D::constantColorARGB;
   CMini3D::instance(m_oAngles, m_vecCentre);
   CMini3D::polyList(m_aoVertices, 2 * m_nVertexCount, indices, 2 * (m_nVertexCount - 2));
   CMini3D::instanceRestore();

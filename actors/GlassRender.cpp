@@ -63,7 +63,11 @@ void drawGlassQuad(const SGlassRenderRecord& r, bool bReflection) {
   CMini3D::polyList(vertices, 4, indices, 2);
 }
 
+// A piece is sent as a front and a back copy wound opposite ways, so that with back faces
+// culled one of them shows from either side; both drawn, each pixel would blend twice and the
+// two would fight over the depth they write.
 void drawGlassPieces(const SGlassRenderRecord& r, float opacity) {
+  CMini3D::setCullMode(0);
   for (SPiece* list : {r.m_poFallingList, r.m_poEdgeList})
     for (SPiece* piece = list; piece; piece = piece->m_poNext) piece->render(opacity);
 }

@@ -1,5 +1,5 @@
-// Breakable glass: the clipping passes, the web, the shared piece pool, the pieces' flight
-// and landing, the fan tables, and what breaks a pane.
+// Breakable glass: the clipping passes, the web, the shared piece pool, the pieces' flight,
+// landing and drawing, the fan tables, and what breaks a pane.
 #include "actors/Glass.h"
 #include "collision/CollisionInfo.h"
 #include "collision/CollisionNotify.h"
@@ -9,9 +9,14 @@
 #include "io/MemoryStream.h"
 #include "physics/Physics.h"
 #include "physics/Sweep.h"
+#include "render/DisplayList.h"
+#include "render/VertexDesc.h"
 #include "tests/actors/WorldActorFixture.h"
+#include "tests/render/RecordingBackEnd.h"
 
+#include <memory>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -327,4 +332,80 @@ TEST_F(CGlassTest, TheGlassSizeKeyReadsAndWrites) {
   ASSERT_TRUE(glass->setup(error, warnings));
   EXPECT_FLOAT_EQ(glass->m_vecGlassSize.z, 0.1f) << "the thickness is fixed";
   EXPECT_GE(warnings.find("No Gen2 texture provided for actor Pane."), 0) << "an empty texture name is a warning";
+}
+
+namespace {
+
+// What reached the back end's tangent-basis draws: each draw's cull mode and the colours of
+// its vertices.
+struct SGlassDraw {
+  int nCull;
+  std::vector<uint32_t> anColours;
+};
+std::vector<SGlassDraw> s_glassDraws;
+
+}  // namespace
+
+// A shattered pane's pieces, drawn through the pane's display-list node over the recording
+// back end: the lit pass at the pane's opacity, the reflection pass at 0.5, each times the
+// piece's life (a fresh piece's 2 doubles it, up to 1). Tangent-basis vertices are drawn in
+// their own colour, alpha included, so that is where the fade must be; and each piece's front
+// and back copies are culled by their winding, so that one of them shows, not both blended
+// over each other.
+TEST_F(CGlassTest, PiecesAreDrawnOnceAndFadeWithTheirLife) {
+  // Textures the disc lacks: placeholders stand in for them.
+  CGlass* glass = place<CGlass>("Pane", CVector(0, 0, 0));
+  glass->m_oGlassTexture.setName("glass.tga");
+  glass->m_oReflectionMap.setName("reflect.tga");
+  glass->m_iRingCount = 2;
+  glass->m_iRadialCount = 4;
+  glass->m_fOpacity = 0.3f;
+  DynamicString error;
+  CStrList warnings;
+  ASSERT_TRUE(glass->setup(error, warnings)) << static_cast<const char*>(error);
+  glass->shatter(CVector(0, 2, 0));
+  SPiece* piece = glass->getEdgeList();
+  ASSERT_NE(piece, nullptr);
+  // One piece left, on the edge list.
+  glass->m_poFallingList = nullptr;
+  piece->m_poNext = nullptr;
+
+  CRecordingBackEnd::install();
+  CRecordingBackEnd::acceptTextures();
+  CMini3D::setValidStates();
+  gBackEnd.pAPIDLLpolyListBasis = [](const void* vertices, int count, const uint16_t*, int, int) {
+    SGlassDraw draw{CMini3D::cullMode, {}};
+    for (int i = 0; i < count; ++i) draw.anColours.push_back(static_cast<const SVertexBasis*>(vertices)[i].m_nDiffuse);
+    s_glassDraws.push_back(draw);
+    return 1;
+  };
+  std::unique_ptr<CDisplayList> list(new CDisplayList);
+  struct SCase {
+    float life;
+    uint32_t litAlpha, reflectionAlpha;  // trunc(255 x opacity x life), at most 255
+  };
+  const SCase cases[] = {{2.0f, 153, 255}, {1.0f, 76, 127}, {0.25f, 19, 31}};
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.life);
+    piece->m_fLife = c.life;
+    list->reset();
+    CDisplayListNode* node = glass->addToDisplayList(*list);
+    ASSERT_NE(node, nullptr);
+    SDisplayListCallbackInfo info = {};
+    info.poNode = node;
+    info.poDisplayList = list.get();
+    CMini3D::setCullMode(1);
+    s_glassDraws.clear();
+    node->m_pfnCallback(&info);
+    ASSERT_EQ(s_glassDraws.size(), 2u) << "the piece in each pass";
+    const uint32_t alphas[2] = {c.litAlpha, c.reflectionAlpha};
+    for (int pass = 0; pass < 2; ++pass) {
+      const SGlassDraw& draw = s_glassDraws[pass];
+      EXPECT_EQ(draw.nCull, 0) << "back faces culled";
+      ASSERT_EQ(static_cast<int>(draw.anColours.size()), 2 * piece->m_nVertexCount);
+      for (uint32_t colour : draw.anColours) EXPECT_EQ(colour, alphas[pass] << 24 | 0xFFFFFFu) << "pass " << pass;
+    }
+    EXPECT_EQ(CMini3D::cullMode, 1) << "the cull mode as it was";
+  }
+  CRecordingBackEnd::remove();
 }

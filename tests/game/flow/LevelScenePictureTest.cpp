@@ -19,7 +19,8 @@
 // the middle of its ride across, in the picture of the camera that watches it, the mist over
 // the water and the mirror on the quay (a run that registers the boat and the drum, the mist
 // and the mirror, which the game does not); the glass yard's hero while the
-// yard's own camera pages take over from the standard ones. Each picture where he is not
+// yard's own camera pages take over from the standard ones, and the broken pane's pieces
+// still hanging in its frame around him, faint glass, not an opaque speckled box. Each picture where he is not
 // hidden must also show the hero's blue, so a golden remade by mistake with him out of view
 // fails at once.
 #include "sdk/gx/GX.h"
@@ -76,7 +77,8 @@ const SLevelSceneRun kLevelSceneRuns[] = {
     {"Level2.lvl", "arena.pad", nullptr,
      {{430, "arena-townsman-above-the-first-wave", true}, {1954, "arena-wave-message-above-the-fight", true}}},
     {"Harbour.lvl", "harbour.pad", registerHarbourClasses, {{320, "harbour-boat-ridden-across", true}}},
-    {"GlassYard.lvl", "glass_yard.pad", nullptr, {{30, "glass-yard-hero-as-its-own-pages-take-over", true}}},
+    {"GlassYard.lvl", "glass_yard.pad", nullptr,
+     {{30, "glass-yard-hero-as-its-own-pages-take-over", true}, {70, "glass-yard-shards-hang-in-the-frame", true}}},
     {"TraversalYard.lvl", "traversal_yard.pad", nullptr,
      {{216, "traversal-yard-rail-slide-seen-from-beside", true},
       {306, "traversal-yard-zip-ride-seen-from-beside", true}}},
