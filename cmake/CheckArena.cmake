@@ -69,6 +69,9 @@ endforeach()
 list(APPEND closing "(^|\n)Character VexlerBot0 CVexlerBot pos ${position} health 0/30 state S_CINEMA\n"
                     "(^|\n)Character Prisoner CPOW pos ${position} health 1000/1000 state S_DONE\n"
                     "(^|\n)Character Hero CHarvik pos ${position} health [1-9][0-9]*/1000 state S_IDLE\n")
+# The sixth blow in a row of a combo of the hero's lands on the brute, which drops focus for
+# him, and he collects it.
+list(APPEND closing "(^|\n)Actor PickupFocus0 CPickupFocus pos ${position} state collected \\(recycled\\)\n")
 # Each turret of the gauntlet attacked the hero at least once before the script silenced it.
 foreach(turret Machine Mortar Laser Rocket HeatSeeking)
   list(APPEND closing "(^|\n)Actor ${turret}Turret C${turret}Turret pos ${position} state S_DIE attacks [1-9][0-9]*\n")
