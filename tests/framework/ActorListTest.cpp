@@ -23,6 +23,12 @@ class CListedCharacter : public CCharacter {
 
 class CActorListTest : public CLevelFixture {
  protected:
+  static void SetUpTestSuite() {
+    CLevelFixture::SetUpTestSuite();
+    for (CEntityClassType* type :
+         {&CCharacterBase::registryEntry(), &CCharacter::registryEntry(), &CListedCharacter::registryEntry()})
+      type->registerClass(gActorClassRegistry);
+  }
   void addActorToList(const char* name) { addActor(name); }
   static void setPriority(CActor* actor, int priority) { actor->setProcessPriority(priority); }
 };
@@ -179,9 +185,6 @@ TEST_F(CActorListTest, ADeletedActorLeavesTheProcessRenderAndNotifyLists) {
 // the recycler) is posed and seen like the level's own: it is in the character list once
 // while it is in the level, and in no such list while it is out of it.
 TEST_F(CActorListTest, CharactersJoiningOrLeavingTheLevelJoinOrLeaveTheCharacterList) {
-  for (CEntityClassType* type :
-       {&CCharacterBase::registryEntry(), &CCharacter::registryEntry(), &CListedCharacter::registryEntry()})
-    type->registerClass(gActorClassRegistry);
   addActor("Door");
   game().buildSetActorList();
   ASSERT_EQ(game().getCharacterCount(), 0);
