@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 const char* const IPathKeysText::kKeysBlockName = "Keys";
 
@@ -97,4 +98,25 @@ bool IPathKeysText::readKey(int key, CReader& reader, String& error) {
     }
     if (!readKeyProperty(key, tag, reader, error)) return false;
   }
+}
+
+bool IPathKeysText::writeKeyPlace(CWriter& writer, const SKeyPlace& place, String& error) {
+  return writer.write_String("keyName", place.poName, error) && writer.write_CVector("Position", place.poPosition, error) &&
+         writer.write_CEulerAngles("Orient", place.poOrient, error);
+}
+
+bool IPathKeysText::readKeyPlace(const char* name, CReader& reader, const SKeyPlace& place, bool& bRead,
+                                 String& error) {
+  bRead = true;
+  if (strcasecmp(name, "keyName") == 0) return reader.read_String(name, place.poName, error);
+  if (strcasecmp(name, "position") == 0) return reader.read_CVector(name, place.poPosition, error);
+  if (strcasecmp(name, "orient") == 0) return reader.read_CEulerAngles(name, place.poOrient, error, true);
+  bRead = false;
+  return true;
+}
+
+bool IPathKeysText::bKeyHeld(const void* key, int index, String& error) {
+  if (key) return true;
+  error.printf("Invalid key %d", index);
+  return false;
 }

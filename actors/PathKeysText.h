@@ -4,8 +4,11 @@
 // writing are the same for every path.
 #pragma once
 
+class CEulerAngles;
 class CReader;
+class CVector;
 class CWriter;
+class DynamicString;
 class String;
 
 class IPathKeysText {
@@ -29,5 +32,19 @@ class IPathKeysText {
   static const char* const kKeysBlockName;
 
  protected:
+  // What every path's key holds, whatever else its kind adds: its name, position and
+  // orientation, written first and read by the same keys on every path.
+  struct SKeyPlace {
+    DynamicString* poName;
+    CVector* poPosition;
+    CEulerAngles* poOrient;
+  };
+  static bool writeKeyPlace(CWriter& writer, const SKeyPlace& place, String& error);
+  // Reads the property when it is one of the place's (bRead tells); false on a value the
+  // property cannot take.
+  static bool readKeyPlace(const char* name, CReader& reader, const SKeyPlace& place, bool& bRead, String& error);
+  // False with the reason for a key index the path does not hold (key is null).
+  static bool bKeyHeld(const void* key, int index, String& error);
+
   ~IPathKeysText() = default;
 };

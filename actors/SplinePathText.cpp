@@ -147,13 +147,10 @@ bool CSplinePath::writeText(CWriter& writer, String& error) {
 
 bool CSplinePath::writeKey(int key, CWriter& writer, String& error) {
   SSplineKey* k = getKey(key);
-  if (!k) {
-    error.printf("Invalid key %d", key);
-    return false;
-  }
+  if (!bKeyHeld(k, key, error)) return false;
   int mode = k->tangentMode;
-  return writer.write_String("keyName", &k->keyName, error) && writer.write_CVector("Position", &k->position, error) &&
-         writer.write_CEulerAngles("Orient", &k->orient, error) && writer.write_CVector("tanIn", &k->tanIn, error) &&
+  return writeKeyPlace(writer, {&k->keyName, &k->position, &k->orient}, error) &&
+         writer.write_CVector("tanIn", &k->tanIn, error) &&
          writer.write_CVector("tanOut", &k->tanOut, error) && writer.write_float("easeIn", &k->easeIn, error) &&
          writer.write_float("easeOut", &k->easeOut, error) && writer.write_float("duration", &k->duration, error) &&
          writer.write_int("tangentMode", &mode, error) &&
@@ -167,13 +164,10 @@ bool CSplinePath::readBlockText(const char* blockName, CReader& reader, String& 
 
 bool CSplinePath::readKeyProperty(int key, const char* name, CReader& reader, String& error) {
   SSplineKey* k = getKey(key);
-  if (!k) {
-    error.printf("Invalid key %d", key);
-    return false;
-  }
-  if (strcasecmp(name, "keyName") == 0) return reader.read_String(name, &k->keyName, error);
-  if (strcasecmp(name, "position") == 0) return reader.read_CVector(name, &k->position, error);
-  if (strcasecmp(name, "orient") == 0) return reader.read_CEulerAngles(name, &k->orient, error, true);
+  if (!bKeyHeld(k, key, error)) return false;
+  bool bRead = false;
+  if (!readKeyPlace(name, reader, {&k->keyName, &k->position, &k->orient}, bRead, error)) return false;
+  if (bRead) return true;
   if (strcasecmp(name, "tanIn") == 0) return reader.read_CVector(name, &k->tanIn, error);
   if (strcasecmp(name, "tanOut") == 0) return reader.read_CVector(name, &k->tanOut, error);
   if (strcasecmp(name, "easeIn") == 0) return reader.read_float(name, &k->easeIn, error, false);

@@ -156,7 +156,8 @@ class CSkeletalAnimation : public CEntity {
   // event, variable or range record outside its table.
   virtual bool loadStreamBinary(CInStream& stream, CSkeleton* skeleton, String& error);
   virtual void setManualCacheFlag(bool bOn);
-  // Binds animation files under this node; true on failure.
+  // Binds animation files under this node. Unlike the loaders around it, it answers true
+  // when binding failed (the reason in error) and false when all is bound.
   virtual bool cacheAnimations(const CSkeleton* skeleton, String& error, CStrList& messages);
   virtual void getStats(SAnimationStats* stats) const;
   virtual int getMaxAnimationInputCount() const { return 0; }

@@ -382,21 +382,7 @@ bool CCollisionInfo::cylinderSweepTriangle(const SCollisionCylinder& cyl, const 
   for (int k = 0; k < 3; ++k) codes[k] = m_bounds.codePoint(tri.corner(k));
   if (codes[0] & codes[1] & codes[2]) return false;
   m_pCurrentTri = &tri;
-  bool hit = false;
-  for (int i = 0; i < 3; ++i) {
-    const int j = i == 2 ? 0 : i + 1;
-    if ((tri.m_nFlags & (kTriEdge0 << i)) && !(codes[i] & codes[j]))
-      hit |= tubeSweepTube(cyl, tri.corner(i), tri.corner(j), 0.0f);
-  }
-  if (!hit) {
-    for (int k = 0; k < 3; ++k) {
-      if (codes[k] != 0 || !(tri.m_nFlags & (kTriVert0 << k))) continue;
-      SBaseSphere corner;
-      corner.m_vecOrg = tri.corner(k);
-      corner.m_fRadius = 0.0f;
-      hit |= tubeSweepSphere(cyl, corner);
-    }
-  }
+  const bool hit = tubeSweepTriangleEdges(cyl, tri, codes);
   m_pCurrentTri = nullptr;
   return hit;
 }

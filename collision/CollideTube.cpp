@@ -79,3 +79,22 @@ bool CCollisionInfo::tubeSweepTube(const SCollisionTube& tube, const CVector& a,
   fillSweptTriangle(slot);
   return true;
 }
+
+bool CCollisionInfo::tubeSweepTriangleEdges(const SCollisionTube& tube, const SCollisionTri& tri,
+                                            const int codes[3]) {
+  bool hit = false;
+  for (int i = 0; i < 3; ++i) {
+    const int j = i == 2 ? 0 : i + 1;
+    if ((tri.m_nFlags & (kTriEdge0 << i)) && !(codes[i] & codes[j]))
+      hit |= tubeSweepTube(tube, tri.corner(i), tri.corner(j), 0.0f);
+  }
+  if (hit) return true;
+  for (int k = 0; k < 3; ++k) {
+    if (codes[k] != 0 || !(tri.m_nFlags & (kTriVert0 << k))) continue;
+    SBaseSphere corner;
+    corner.m_vecOrg = tri.corner(k);
+    corner.m_fRadius = 0.0f;
+    hit |= tubeSweepSphere(tube, corner);
+  }
+  return hit;
+}

@@ -302,6 +302,10 @@ class CCollisionInfo : public SCollisionInfoODE {
   bool sphereSweepSphere(const SBaseSphere& sphere, const CVector& centre, float radius);
   bool tubeSweepSphere(const SCollisionTube& tube, const SBaseSphere& sphere);
   bool tubeSweepTube(const SCollisionTube& tube, const CVector& a, const CVector& b, float radius);
+  // The tube against the triangle's flagged edges whose ends the bounds do not both reject,
+  // then, only when no edge was met, against its flagged corners inside the bounds (codes:
+  // each corner's outcode against m_bounds).
+  bool tubeSweepTriangleEdges(const SCollisionTube& tube, const SCollisionTri& tri, const int codes[3]);
   bool capsuleSweepTriangle(const SCollisionCapsule& capsule, const SCollisionTri& tri);
   bool cylinderSweepTriangle(const SCollisionCylinder& cylinder, const SCollisionTri& tri);
 

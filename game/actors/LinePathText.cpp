@@ -95,12 +95,7 @@ bool CLinePath::writeText(CWriter& writer, String& error) {
 
 bool CLinePath::writeKey(int key, CWriter& writer, String& error) {
   SLineKey* k = getKey(key);
-  if (!k) {
-    error.printf("Invalid key %d", key);
-    return false;
-  }
-  return writer.write_String("keyName", &k->keyName, error) && writer.write_CVector("Position", &k->position, error) &&
-         writer.write_CEulerAngles("Orient", &k->orient, error);
+  return bKeyHeld(k, key, error) && writeKeyPlace(writer, {&k->keyName, &k->position, &k->orient}, error);
 }
 
 bool CLinePath::readBlockText(const char* blockName, CReader& reader, String& error) {
@@ -110,14 +105,10 @@ bool CLinePath::readBlockText(const char* blockName, CReader& reader, String& er
 
 bool CLinePath::readKeyProperty(int key, const char* name, CReader& reader, String& error) {
   SLineKey* k = getKey(key);
-  if (!k) {
-    error.printf("Invalid key %d", key);
-    return false;
-  }
-  if (strcasecmp(name, "keyName") == 0) return reader.read_String(name, &k->keyName, error);
-  if (strcasecmp(name, "position") == 0) return reader.read_CVector(name, &k->position, error);
-  if (strcasecmp(name, "orient") == 0) return reader.read_CEulerAngles(name, &k->orient, error, true);
-  return reader.skip(error);
+  if (!bKeyHeld(k, key, error)) return false;
+  bool bRead = false;
+  if (!readKeyPlace(name, reader, {&k->keyName, &k->position, &k->orient}, bRead, error)) return false;
+  return bRead || reader.skip(error);
 }
 
 // ---- Editor drawing --------------------------------------------------------------------

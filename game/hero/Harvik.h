@@ -170,7 +170,6 @@ class CHarvik : public CBCCharacter {
   float m_fLastVerticalForce = 0.0f;
 
   // ================= State machine and locomotion (HarvikStates.cpp, HarvikLocomotion.cpp) =================
-  // --- i64b: the state machine's hooks, states and locomotion members go here ---
   // The machine's owner: each state's entry, frame and exit work, and the owner's events of
   // the table (always answered true).
   void vPreSetupState() override;
@@ -260,10 +259,8 @@ class CHarvik : public CBCCharacter {
   void vTeeterRule();
 
  public:
-  // --- end of i64b's section ---
 
   // ================= Tweaks, controls and camera (HarvikTweaks.cpp, HarvikControls.cpp) =================
-  // --- i64c: tweak pages, controls, camera and music members go here ---
   // ---- Tweaks (HarvikTweaks.cpp) ----
   // Registers the pages "Harvik", "Upgrade", "Processing", "Rendering" and
   // "Awareness_Debug", once from initClass before any level loads. Registration keeps each
@@ -447,10 +444,8 @@ class CHarvik : public CBCCharacter {
   bool bAlignCamera();
   void vAlignCamera(float dt);
  public:
-  // --- end of i64c's section ---
 
   // ================= Melee combat (HarvikMelee.cpp) =================
-  // --- i68a: melee combat, damage intake, block and deflection ---
   // The eight melee weapons of the first eight slots (the ninth is the sonic cannon's).
   static const int kMeleeWeaponCount = 8;
   // Targets are looked for among at most this many actors around him.
@@ -640,7 +635,6 @@ class CHarvik : public CBCCharacter {
   bool m_bLastCanReflect = false;
   float m_fHurtStrength = 0.0f;        // what the last hurt took, after every adjustment
   int32_t m_nBlockEffect = 0;
-  // --- end of i68a's section ---
 
   // ================= Aim, focus and the shield, as others read them =================
 
@@ -651,6 +645,10 @@ class CHarvik : public CBCCharacter {
     if (m_bAimPointValid) point = m_vecAimPoint;
     return m_bAimPointValid;
   }
+  bool m_bAimPointValid = false;
+  // The animation variables of the aim and of the ground's slope under him.
+  const SAnimationVarDef* m_poAimVar = nullptr;
+  const SAnimationVarDef* m_poSlopeVar = nullptr;
   // Set while the hero aims a focus throw with the shield.
   bool isShieldFocusActive() const { return m_bShieldFocus; }
   // Focus capacity (3, one more for each focus upgrade up to 7) and the units ready to use.
@@ -765,11 +763,8 @@ class CHarvik : public CBCCharacter {
   CVector m_vecThrowDirection = CVector(0.0f, 0.0f, 1.0f);
   float m_fGunAim = 0.0f;
   CVector m_vecAimPoint = CVector(0.0f, 0.0f, 0.0f);
-  bool m_bAimPointValid = false;
-  const SAnimationVarDef* m_poAimVar = nullptr;
-  const SAnimationVarDef* m_poSlopeVar = nullptr;
 
-  // --- i70c: traversal and the secret detector ---
+  // ================= Traversal and the secret detector (HarvikTraversal.cpp, HarvikSecrets.cpp) =================
   // ---- Traversal (HarvikTraversal.cpp) ----
   // Game actor flags of the leap targets: Platform | Platform2 | PoleSwing | ShieldClimb, and
   // the same without ShieldClimb for a hero whose shield is not at hand.
@@ -910,9 +905,8 @@ class CHarvik : public CBCCharacter {
   static int bSortFunction_ActorDistance(const void* a, const void* b);
   bool m_bSecretWarmShown = false;
   bool m_bSecretHotShown = false;
-  // --- end of i70c's section ---
 
-  // --- i70a: the shield ---
+  // ================= The shield (HarvikThrow.cpp) =================
   // Set while the hero asks for the shield's focus: marked stars dropped meanwhile are not
   // reported to the HUD as lost.
   bool m_bShieldFocusRequested = false;
@@ -976,9 +970,8 @@ class CHarvik : public CBCCharacter {
   // The aimed throw's camera page pitch as it was, given back on leaving.
   float m_fSavedFocusPitch = 0.0f;
   bool m_bSavedFocusPitch = false;
-  // --- end of i70a's section ---
 
-  // --- i70b: focus, slow motion, experience, pickups and action targets ---
+  // ================= Focus, slow motion, experience and action targets (HarvikFocus.cpp, HarvikActionTargets.cpp) =================
   // ---- Focus, slow motion, experience (HarvikFocus.cpp) ----
   // Per frame: while he has a shield and neither aims nor throws it, one unit of focus
   // returns every recharge interval at a rate of 10 on a focus platform, 2 with
@@ -1070,9 +1063,8 @@ class CHarvik : public CBCCharacter {
   float m_fSlowMotionRemaining = -1.0f;
   float m_fInvincibleTimer = 0.0f;
   int32_t m_nInvincibleEffect = 0;
-  // --- end of i70b's section ---
 
-  // --- i79c: the beam struggle and the sonic cannon ---
+  // ================= The beam struggle and the sonic cannon (HarvikMiniGame.cpp, HarvikSonicCannon.cpp) =================
   // ---- The beam struggle with the robot boss (HarvikMiniGame.cpp) ----
   // S_VEXLERGAME: the robot that sent the event is the boss; the push speed and the
   // progress start at its values, and the action button's prompt shows.
@@ -1114,7 +1106,6 @@ class CHarvik : public CBCCharacter {
 
   float m_fSonicCannonReloadTimer = 0.0f;  // since the last shot, capped at the reload time
   bool m_bSonicCannonShotQueued = false;
-  // --- end of i79c's section ---
 };
 
 // The hero the HUD shows: the first of the level's heroes when it is the game's hero; null
