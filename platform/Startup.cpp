@@ -28,31 +28,39 @@ int argc = 0;
 char* argv[kMaxArgs] = {};
 
 const SOSHostOption kHostOptions[] = {
-    {"aspect-ratio", "N", "the console's aspect ratio: 0 for 4:3, 1 for 16:9"},
+    {"aspect-ratio", "N", "the console's aspect ratio: 0 for 4:3 (the default), 1 for 16:9"},
     {"autorun", nullptr, "0 ignores the disc's command file autorun.txt (default 1)"},
     {"clock", "real|manual", "manual: the game's time moves only by its own frames; real (the default) paces it as the console"},
     {"disc", "DIR", "the disc's root folder (default: the assembled sample disc)"},
     {"disc-rate", "N", "the drive delivers N bytes a second (default: at once)"},
-    {"dtv", "N", "1 when a digital cable allows progressive scan"},
-    {"font-encode", "N", "the console's font encoding (0 ANSI, 1 Shift JIS); give it as GAME_FONT_ENCODE"},
+    {"dtv", "N", "1 when a digital cable allows progressive scan (default 0)"},
+    {"font-encode", "N", "the console's font encoding (0 ANSI, the default; 1 Shift JIS); give it as GAME_FONT_ENCODE"},
     {"frames", "N", "stop after N presented frames (default 60)"},
     {"gx-record", "FILE", "a recording of what the rasteriser draws, for its benchmark"},
     {"gx-threads", "N", "threads that fill the pictures' pixels, 1 to 16 (default: every processor)"},
     {"gx-trace", "FILE", "what the graphics processor was asked, a line a frame"},
-    {"language", "N", "the console's language, 0 to 9"},
+    {"language", "N", "the console's language, 0 to 9 (default 1, English)"},
     {"level", "NAME", "with --autorun=0, the level of the disc's world folder to play (default sample.lvl)"},
     {"logos", nullptr, "1 shows the reminder screens and logo movies before the title"},
     {"nand", "DIR", "the flash memory holding the save (default $XDG_DATA_HOME/game/nand, else ~/.local/share/game/nand)"},
     {"output", "DIR", "development output: autorun.log, memory reports (default: the working folder)"},
     {"padscript", "FILE[,FILE]", "remote input, one frame a line"},
-    {"progressive", "N", "1 when the console is set to progressive scan"},
-    {"scan-mode", "N", "the console's scan mode (0 interlaced, 1 non-interlaced, 2 progressive)"},
+    {"progressive", "N", "1 when the console is set to progressive scan (default 0)"},
+    {"scan-mode", "N", "the console's scan mode (0 interlaced, the default; 1 non-interlaced, 2 progressive)"},
     {"shot-every", "N", "with --shots, keep every Nth frame (default 1)"},
     {"shots", "DIR", "draw frames and write them as DIR/frame-NNNNN.png"},
-    {"sound-mode", "N", "the console's sound setting (0 mono, 1 stereo, 2 surround)"},
-    {"tv-format", "N", "the console's video standard (0 NTSC, 1 PAL, 2 MPAL, 5 EURGB60)"},
+    {"sound-mode", "N", "the console's sound setting (0 mono, 1 stereo, the default; 2 surround)"},
+    {"tv-format", "N", "the console's video standard (0 NTSC, the default; 1 PAL, 2 MPAL, 5 EURGB60)"},
     {"warnings", nullptr, "1 sends the warning channel to stderr"}};
 const int kHostOptionCount = static_cast<int>(sizeof kHostOptions / sizeof kHostOptions[0]);
+const char* const kHostHelpNotes =
+    "Read from the environment only, before the game starts:\n"
+    "  GAME_MEM1_MIB=N          the first memory bank, in MiB, 24 (the default) to 256\n"
+    "  GAME_MEM2_MIB=N          the second memory bank, in MiB, 64 (the default) to 256\n"
+    "  GAME_FONT_ENCODE=N       the font encoding, as --font-encode\n"
+    "The run ends with status 0 when it is over (its frames played, or the game ended), 1 on a\n"
+    "fatal stop, 2 over an option it cannot use or a picture or recording that cannot be\n"
+    "written, and 3 when a level it was asked for could not load.\n";
 
 bool gameAllowsReset() { return !gGameBase || gGameBase->canReset(); }
 
@@ -170,6 +178,7 @@ int runOnHost(int hostArgc, char** hostArgv, int (*pfnProgram)(int, char**)) {
   gIsStaticDataValid = true;
   // The one place where the host differs: its command line carries the stand-ins'
   // options. The game itself still receives no arguments.
+  OSHostSetHelpNotes(kHostHelpNotes);
   OSHostSetOptions(hostArgc, hostArgv, kHostOptions, kHostOptionCount);
   readConsoleSettings();
   checkDevOutputFolder();

@@ -76,6 +76,8 @@ void OSReport(const char* format, ...) {
 
 namespace {
 
+const char* s_szHelpNotes = nullptr;
+
 // The list --help prints: how options are given, then each option, a line each.
 [[noreturn]] void printOptionsAndEnd(const char* program, const SOSHostOption* known, int knownCount) {
   const char* slash = program ? std::strrchr(program, '/') : nullptr;
@@ -86,11 +88,14 @@ namespace {
                              (known[k].szValue ? known[k].szValue : "");
     std::printf("  %-24s %s\n", form.c_str(), known[k].szWhat);
   }
+  if (s_szHelpNotes) std::fputs(s_szHelpNotes, stdout);
   std::fflush(stdout);
   _exit(0);
 }
 
 }  // namespace
+
+void OSHostSetHelpNotes(const char* szNotes) { s_szHelpNotes = szNotes; }
 
 void OSHostSetOptions(int argc, char** argv, const SOSHostOption* known, int knownCount) {
   // Asked for the options, the run does nothing else, whatever else is given.

@@ -20,6 +20,8 @@ struct SOSHostOption {
   const char* szWhat;   // what it does, in a line
 };
 void OSHostSetOptions(int argc, char** argv, const SOSHostOption* known, int knownCount);
+// Text --help prints after the options (settings read elsewhere, exit statuses); none by default.
+void OSHostSetHelpNotes(const char* szNotes);
 const char* OSHostGetOption(const char* name, const char* fallback);
 // The option as a whole number written in decimal, 0 to 2147483647 (no sign, no leading
 // zero, nothing after it); the fallback when the option is not given. Any other value ends

@@ -100,8 +100,8 @@ TEST(OSHostOptionsDeathTest, ASwitchFromTheEnvironmentIsCheckedAtOnce) {
   OSHostSetOption("verbose", nullptr);
 }
 
-// --help lists every option with its value's form and what it does, a line each, and ends
-// the run with status 0 however the other arguments stand.
+// --help lists every option with its value's form and what it does, a line each, then the
+// program's notes, and ends the run with status 0 however the other arguments stand.
 TEST(OSHostOptionsDeathTest, HelpListsEveryOptionALineEachAndEndsTheRunWell) {
   const std::string listing = testing::TempDir() + "os-host-help.txt";
   char program[] = "/some/where/game", bad[] = "--no-such=1", help[] = "--help";
@@ -109,6 +109,7 @@ TEST(OSHostOptionsDeathTest, HelpListsEveryOptionALineEachAndEndsTheRunWell) {
   EXPECT_EXIT(
       {
         if (!std::freopen(listing.c_str(), "w", stdout)) _exit(9);
+        OSHostSetHelpNotes("Exit statuses: 0 and 2.\n");
         OSHostSetOptions(3, args, kTestOptions, 2);
         _exit(8);
       },
@@ -122,7 +123,8 @@ TEST(OSHostOptionsDeathTest, HelpListsEveryOptionALineEachAndEndsTheRunWell) {
   EXPECT_EQ(text,
             "usage: game [--name=value ...]; the environment's GAME_NAME=value gives an option too\n"
             "  --disc=DIR               the disc's folder\n"
-            "  --verbose[=0|1]          1 says more\n");
+            "  --verbose[=0|1]          1 says more\n"
+            "Exit statuses: 0 and 2.\n");
 }
 
 // Whatever is wrong with the value, a number past either end, a sign or no number at all,
