@@ -529,7 +529,8 @@ bool CGame::loadAndReadyLevel(const char* name, bool bRestart, bool bLoadingThre
   // The level starts as after a jump: the first streaming pass waits for what is seen.
   gPortalSet.m_bStreamingRestart = true;
   CPostProcessFx::cache();
-  if (bRestart) return true;
+  // A restart starts a new game loop as a load does: its start runs the level's setup
+  // again and its go clears the pause the menu or the death left.
   DynamicString startError;
   if (!gameLoopStart(false, startError)) {
     DynamicString report;
@@ -541,6 +542,10 @@ bool CGame::loadAndReadyLevel(const char* name, bool bRestart, bool bLoadingThre
   }
   gameLoopGo(false, true);
   initFrameTime();
+  if (bRestart) {
+    gOutStreamDebug.printf("Restarted level %s\n", szLevel);
+    return true;
+  }
   gOutStreamDebug.printf("Loaded level %s: %d actors, %d groups, %d cinematics, %d sections, %d packages\n",
                          szLevel, getActorCount(), getActorGroupCount(), getCinematCount(), getSectionCount(),
                          getLevelPackagesLoaded());
