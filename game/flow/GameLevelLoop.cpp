@@ -30,6 +30,7 @@
 #include "game/flow/PersistentData.h"
 #include "game/flow/SaveGame.h"
 #include "game/flow/ScreenRecord.h"
+#include "game/flow/StallRecord.h"
 #include "platform/gx/GXBackEnd.h"
 #include "game/ui/hud/Overlay.h"
 #include "game/ui/menus/MenuWrapper.h"
@@ -203,6 +204,7 @@ void CGame::run() {
   gFramesPresented = 0;
   // The closing report counts the run's frames, the title's menus and every level's.
   gScreenRecord.vReset();
+  gStallRecord.vReset();
   gFrameLimit = m_nHostFrameLimit;
   // Automation's waits run while the loop runs, levels or none.
   m_bGameLoopRunning = true;
@@ -302,6 +304,9 @@ void CGame::reportCharactersAtQuit() {
   if (gScreenRecord.nFrames() > 0)
     gOutStreamDebug.printf("Drawn over each other in %d frames, first %s and %s\n", gScreenRecord.nFrames(),
                            gScreenRecord.szFirst(0), gScreenRecord.szFirst(1));
+  char szStalls[256];
+  gStallRecord.vFormat(szStalls, sizeof szStalls);
+  gOutStreamDebug.printf("%s\n", szStalls);
   // A spawned character that finished has left the level for the recycler: how it ended is
   // still part of the run.
   for (CActor* actor = m_pFirstRecycled; actor; actor = actor->getNextActor()) {
