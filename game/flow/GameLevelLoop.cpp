@@ -418,7 +418,12 @@ void CGame::loadStateAndRun(int) {
 
 bool CGame::loadAndReadyLevel(const char* name, bool bRestart, bool bLoadingThread, String* failure) {
   char szLevel[sizeof(gLevelToLoad)];
-  snprintf(szLevel, sizeof(szLevel), "%s", name);
+  // A restart readies the level that is loaded, whatever the name asked for holds (the
+  // command file empties the next level's name as it reads on).
+  if (bRestart)
+    snprintf(szLevel, sizeof(szLevel), "%s.lvl", getLevelName());
+  else
+    snprintf(szLevel, sizeof(szLevel), "%s", name);
   // The title level runs under the front end's menus.
   m_bInFrontEnd = __qev_stricmp(szLevel, kTitleLevelName) == 0;
   gPostProcessFx->reset();
