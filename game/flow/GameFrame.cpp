@@ -17,6 +17,7 @@
 #include "game/flow/GameDialogSystem.h"
 #include "game/flow/GameView.h"
 #include "game/flow/ScreenRecord.h"
+#include "game/flow/StallRecord.h"
 #include "game/flow/PersistentData.h"
 #include "game/hero/Harvik.h"
 #include "game/ui/hud/Overlay.h"
@@ -188,6 +189,7 @@ bool CGame::gameLoopProcess(EGameLoopResult* result) {
   }
   CMini3D::toggle();
   ++gFramesPresented;
+  gStallRecord.vNoteGameFrame(gFramesPresented, m_fDt);
   if (getQueuedVideoCount() > 0) {
     CMini3D::finishDMA();
     playQueuedVideos(false);

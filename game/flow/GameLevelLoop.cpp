@@ -30,6 +30,7 @@
 #include "game/flow/PersistentData.h"
 #include "game/flow/SaveGame.h"
 #include "game/flow/ScreenRecord.h"
+#include "game/flow/StallRecord.h"
 #include "platform/gx/GXBackEnd.h"
 #include "game/ui/hud/Overlay.h"
 #include "game/ui/menus/MenuWrapper.h"
@@ -203,6 +204,7 @@ void CGame::run() {
   gFramesPresented = 0;
   // The closing report counts the run's frames, the title's menus and every level's.
   gScreenRecord.vReset();
+  gStallRecord.vReset();
   gFrameLimit = m_nHostFrameLimit;
   // Automation's waits run while the loop runs, levels or none.
   m_bGameLoopRunning = true;
@@ -302,6 +304,9 @@ void CGame::reportCharactersAtQuit() {
   if (gScreenRecord.nFrames() > 0)
     gOutStreamDebug.printf("Drawn over each other in %d frames, first %s and %s\n", gScreenRecord.nFrames(),
                            gScreenRecord.szFirst(0), gScreenRecord.szFirst(1));
+  char szStalls[256];
+  gStallRecord.vFormat(szStalls, sizeof szStalls);
+  gOutStreamDebug.printf("%s\n", szStalls);
   // A spawned character that finished has left the level for the recycler: how it ended is
   // still part of the run.
   for (CActor* actor = m_pFirstRecycled; actor; actor = actor->getNextActor()) {
@@ -413,7 +418,12 @@ void CGame::loadStateAndRun(int) {
 
 bool CGame::loadAndReadyLevel(const char* name, bool bRestart, bool bLoadingThread, String* failure) {
   char szLevel[sizeof(gLevelToLoad)];
-  snprintf(szLevel, sizeof(szLevel), "%s", name);
+  // A restart readies the level that is loaded, whatever the name asked for holds (the
+  // command file empties the next level's name as it reads on).
+  if (bRestart)
+    snprintf(szLevel, sizeof(szLevel), "%s.lvl", getLevelName());
+  else
+    snprintf(szLevel, sizeof(szLevel), "%s", name);
   // The title level runs under the front end's menus.
   m_bInFrontEnd = __qev_stricmp(szLevel, kTitleLevelName) == 0;
   gPostProcessFx->reset();
@@ -529,7 +539,8 @@ bool CGame::loadAndReadyLevel(const char* name, bool bRestart, bool bLoadingThre
   // The level starts as after a jump: the first streaming pass waits for what is seen.
   gPortalSet.m_bStreamingRestart = true;
   CPostProcessFx::cache();
-  if (bRestart) return true;
+  // A restart starts a new game loop as a load does: its start runs the level's setup
+  // again and its go clears the pause the menu or the death left.
   DynamicString startError;
   if (!gameLoopStart(false, startError)) {
     DynamicString report;
@@ -541,6 +552,10 @@ bool CGame::loadAndReadyLevel(const char* name, bool bRestart, bool bLoadingThre
   }
   gameLoopGo(false, true);
   initFrameTime();
+  if (bRestart) {
+    gOutStreamDebug.printf("Restarted level %s\n", szLevel);
+    return true;
+  }
   gOutStreamDebug.printf("Loaded level %s: %d actors, %d groups, %d cinematics, %d sections, %d packages\n",
                          szLevel, getActorCount(), getActorGroupCount(), getCinematCount(), getSectionCount(),
                          getLevelPackagesLoaded());

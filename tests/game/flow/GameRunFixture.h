@@ -29,6 +29,13 @@
 #include <string>
 #include <unistd.h>
 
+// How many times the part stands in the text (a run's output).
+inline int countOf(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
 class CGameRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
