@@ -2,7 +2,6 @@
 
 #include "framework/GameBase.h"
 #include "game/ui/hud/FlashEvent.h"
-#include "game/ui/menus/FlashDialog.h"
 #include "game/ui/menus/FlashScreenContainerBase.h"
 #include "game/ui/menus/MenuWrapper.h"
 #include "game/ui/menus/ScaleformGFx.h"
@@ -219,8 +218,6 @@ void FlashScreenBase::vFlashCallback(GFxMovieView*, const char* methodName, cons
   if (std::strcmp(methodName, "help_text_added") == 0) {
     if (argCount > 0) m_oHelpText = args[0];
   } else if (std::strcmp(methodName, "dialog_result") == 0) {
-    int button = -1;
-    if (argCount > 0 && bArgToInt(args[0], button)) FlashDialog::vLogAnswer(button);
     vSendToContainer(FlashEvent(eFlashEvent_DialogClose));
     vPlaySound(FlashSounds::eUISound_Select);
   } else if (std::strcmp(methodName, "dialog_focus_change") == 0) {
