@@ -12,21 +12,15 @@
 # The second run, on that flash memory (input/continue.pad), finds the slot used and continues
 # from it: what the first run saved is on the flash memory.
 #   cmake -DGAME=<game> -DDISC=<disc> -DOUTPUT=<folder> -P CheckQuitAndContinue.cmake
-include(${CMAKE_CURRENT_LIST_DIR}/ExpectInOrder.cmake)
-include(${CMAKE_CURRENT_LIST_DIR}/PlayLevel.cmake)
-set(SEEN_CLEAN ON)
-set(LOADS_CLEAN ON)
+include(${CMAKE_CURRENT_LIST_DIR}/FrontEndRun.cmake)
 file(REMOVE_RECURSE ${OUTPUT})
 file(MAKE_DIRECTORY ${OUTPUT}/nand)
-set(flow "(Menu |Saving |Loaded level |Restored save slot |Message: )")
+set(nand ${OUTPUT}/nand)
 set(level1 "Loaded level Level1\\.lvl: .*")
 set(title "Loaded level FrontEnd\\.lvl: .*")
 set(checkpoint "Saving save slot 0 in level Level1\\.lvl, with its checkpoint")
 set(gate "Message: Keeper entered the gate")
-play_level("the new game quit and continued" ${GAME} --disc=${DISC} --output=${OUTPUT} --nand=${OUTPUT}/nand
-           --clock=manual --autorun=0 --level=FrontEnd.lvl --frames=578
-           --padscript=${DISC}/automation/quit_and_continue.pad)
-expect_lines("${out}" "the new game quit and continued (play it again: ${replay})" "${flow}"
+play_front_end("the new game quit and continued" ${nand} ${DISC}/automation/quit_and_continue.pad 578
   "${title}" "Menu screen title" "Menu screen save slots" "Menu save slots chose slot 0, empty"
   "Menu dialog Choose a difficulty\\." "Menu dialog answered Normal"
   "Saving save slot 0 in level Level1\\.lvl, without a checkpoint"
@@ -37,10 +31,7 @@ expect_lines("${out}" "the new game quit and continued (play it again: ${replay}
   "Restored save slot 0 in level Level1\\.lvl" "${checkpoint}" "${level1}" "${gate}")
 set(OUTPUT ${OUTPUT}/continued)
 file(MAKE_DIRECTORY ${OUTPUT})
-play_level("the saved game continued" ${GAME} --disc=${DISC} --output=${OUTPUT} --nand=${OUTPUT}/../nand
-           --clock=manual --autorun=0 --level=FrontEnd.lvl --frames=201
-           --padscript=${DISC}/input/continue.pad)
-expect_lines("${out}" "the saved game continued (play it again: ${replay})" "${flow}"
+play_front_end("the saved game continued" ${nand} ${DISC}/input/continue.pad 201
   "${title}" "Menu screen title" "Menu screen save slots" "Menu save slots chose slot 0, used"
   "Menu screen main menu" "Menu main menu chose Continue"
   "Restored save slot 0 in level Level1\\.lvl" "${checkpoint}" "${level1}" "${gate}")
