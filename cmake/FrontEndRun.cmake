@@ -6,12 +6,19 @@ include(${CMAKE_CURRENT_LIST_DIR}/ExpectInOrder.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/PlayLevel.cmake)
 set(SEEN_CLEAN ON)
 set(LOADS_CLEAN ON)
-set(front_end_flow "(Menu |Saving |Loaded level |Restored save slot |Message: )")
+# The flow's lines: the pattern the start of each matches (a check may narrow it).
+if(NOT FRONT_END_FLOW)
+  set(FRONT_END_FLOW "(Menu |Saving |Loaded level |Restored save slot |Message: )")
+endif()
+# How the run starts: at the title level, the disc's command file off (a check may start
+# with the command file of a copy of the disc instead).
+set(front_end_start --autorun=0 --level=FrontEnd.lvl)
 
-# play_front_end(<what> <nand> <pad> <frames> <line>...): plays the pad script from the title
-# level on the flash memory in the folder, OUTPUT's own run, and reads the flow's lines.
+# play_front_end(<what> <nand> <pad> <frames> <line>...): plays the pad script (or scripts,
+# joined by commas) from the start on the flash memory in the folder, OUTPUT's own run, and
+# reads the flow's lines.
 function(play_front_end what nand pad frames)
-  play_level("${what}" ${GAME} --disc=${DISC} --output=${OUTPUT} --nand=${nand} --clock=manual --autorun=0
-             --level=FrontEnd.lvl --frames=${frames} --padscript=${pad})
-  expect_lines("${out}" "${what} (play it again: ${replay})" "${front_end_flow}" ${ARGN})
+  play_level("${what}" ${GAME} --disc=${DISC} --output=${OUTPUT} --nand=${nand} --clock=manual ${front_end_start}
+             --frames=${frames} --padscript=${pad})
+  expect_lines("${out}" "${what} (play it again: ${replay})" "${FRONT_END_FLOW}" ${ARGN})
 endfunction()
