@@ -3,8 +3,8 @@
 #include "game/ui/hud/FlashEvent.h"
 #include "game/ui/menus/ScaleformGFx.h"
 #include "game/ui/menus/UILocalization.h"
-#include "io/OutStream.h"
 #include "kits/vectorui/GFxMovieView.h"
+#include "sdk/os/OS.h"
 
 #include <cstdio>
 
@@ -28,7 +28,7 @@ void FlashDialog::vHandleEvent(const FlashEvent& event, GFxMovieView* movieView)
       snprintf(m_aszButtons[0], kButtonTextSize, "%s", dialogText(event.pszText3));
       snprintf(m_aszButtons[1], kButtonTextSize, "%s", dialogText(event.pszText4));
       snprintf(m_aszButtons[2], kButtonTextSize, "%s", dialogText(event.pszText5));
-      gOutStreamDebug.printf("Menu dialog %s\n", gUILocalization.getTaggedLocalizedString(dialogText(event.pszText2)));
+      OSReport("Menu dialog %s\n", gUILocalization.getTaggedLocalizedString(dialogText(event.pszText2)));
       if (gScaleform != nullptr)
         for (int slot = 0; slot < CScaleformGFx::kControllerSlots; ++slot) gScaleform->clearControllerInput(slot);
       if (movieView != nullptr)
@@ -50,8 +50,8 @@ void FlashDialog::vHandleEvent(const FlashEvent& event, GFxMovieView* movieView)
 void FlashDialog::vLogAnswer(int button) {
   const char* text = button >= 0 && button < kMaxButtons ? m_aszButtons[button] : "";
   if (text[0] == 0) {
-    gOutStreamDebug.printf("Menu dialog answered with no button (%d)\n", button);
+    OSReport("Menu dialog answered with no button (%d)\n", button);
     return;
   }
-  gOutStreamDebug.printf("Menu dialog answered %s\n", gUILocalization.getTaggedLocalizedString(text));
+  OSReport("Menu dialog answered %s\n", gUILocalization.getTaggedLocalizedString(text));
 }

@@ -6,11 +6,11 @@
 #include "game/ui/menus/MenuWrapper.h"
 #include "game/ui/menus/ScaleformGFx.h"
 #include "game/ui/menus/UILocalization.h"
-#include "io/OutStream.h"
 #include "platform/input/ControlInstance.h"
 #include "platform/input/Controller.h"
 #include "platform/input/Key.h"
 #include "platform/input/MenuControls.h"
+#include "sdk/os/OS.h"
 
 #include <cmath>
 #include <cstdio>
@@ -143,7 +143,7 @@ const char* FlashScreenBase::szScreenName(int screenType) {
 }
 
 void FlashScreenBase::vLogChoice(const char* text) const {
-  gOutStreamDebug.printf("Menu %s chose %s\n", szScreenName(m_eScreenType),
+  OSReport("Menu %s chose %s\n", szScreenName(m_eScreenType),
                          text != nullptr ? gUILocalization.getTaggedLocalizedString(text) : "nothing");
 }
 
@@ -232,8 +232,10 @@ void FlashScreenBase::vFlashCallback(GFxMovieView*, const char* methodName, cons
     int state = -1;
     if (argCount == 0 || !bArgToInt(args[0], state)) return;
     if (state == 0 && m_eScreenState == eScreenState_Loaded) {
-      // Each screen the player is shown, in turn, for a reader of the run's log.
-      gOutStreamDebug.printf("Menu screen %s\n", szScreenName(m_eScreenType));
+      // Each screen the player is shown, in turn, for a reader of the run's log. The loading
+      // screen's movie runs on the loading thread: the menus' lines go out whole, one call
+      // each, never through the debug stream's shared line buffer.
+      OSReport("Menu screen %s\n", szScreenName(m_eScreenType));
       vInitialize();
       vSetIntroOrOutro("intro");
       m_eScreenState = eScreenState_Intro;

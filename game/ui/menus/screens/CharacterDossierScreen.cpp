@@ -4,9 +4,9 @@
 #include "game/flow/GameDebugKeys.h"
 #include "game/ui/hud/FlashEvent.h"
 #include "game/ui/menus/UILocalization.h"
-#include "io/OutStream.h"
 #include "script/OstrelExport.h"
 #include "script/OstrelVirtualMachine.h"
+#include "sdk/os/OS.h"
 
 #include <cstdio>
 #include <cstring>
@@ -134,7 +134,7 @@ void CharacterDossierScreen::vSetCurrentCharacter(ECharacterDossier dossier) {
   }
   char nameKey[64];
   snprintf(nameKey, sizeof nameKey, "ui_cd_character_name_%i", row.m_nTextNumber);
-  gOutStreamDebug.printf("Menu character dossiers shows dossier %d, %s, posed by %s\n", static_cast<int>(dossier),
+  OSReport("Menu character dossiers shows dossier %d, %s, posed by %s\n", static_cast<int>(dossier),
                          getLocalizedString(nameKey), row.m_szScriptFunction);
   vStartScript(row.m_szScriptFunction);
   if (m_oNameScrollbar.IsObject()) m_oNameScrollbar.SetMember("ignoreInput", GFxValue(true));
