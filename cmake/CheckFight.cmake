@@ -15,6 +15,23 @@ endif()
 include(${CMAKE_CURRENT_LIST_DIR}/PlayLevel.cmake)
 play_level("the fight" ${GAME} --disc=${DISC} --output=${OUTPUT} --nand=${OUTPUT}/nand --frames=2000 --clock=manual
            --disc-rate=1000000 --padscript=${DISC}/input/frontend.pad,${DISC}/automation/fight.pad)
+# The title, save slot 0 (used: it loads at once), the main menu's extras and their credits,
+# back to the main menu, the level select's first level and the replay question answered,
+# the loading screen, the first level's checkpoint saved as it starts; in the first level the
+# pause screen's options, where the game options change and are saved; then the command
+# file's sample level, where the fight's pad script ends with the pause screen.
+include(${CMAKE_CURRENT_LIST_DIR}/ExpectInOrder.cmake)
+expect_lines("${out}" "the front end's way (play it again: ${replay})" "(Menu |Saving |Loaded level |Restored save slot )"
+  "Menu screen loading" "Loaded level FrontEnd\\.lvl: .*"
+  "Menu screen title" "Menu screen save slots" "Menu save slots chose slot 0, used"
+  "Menu screen main menu" "Menu main menu chose Extras" "Menu screen extras" "Menu extras chose Credits"
+  "Menu screen credits" "Menu screen extras" "Menu screen main menu" "Menu main menu chose Level Select"
+  "Menu screen level select" "Menu level select chose The Courtyard"
+  "Menu dialog Play this level\\? Progress since its last start will be lost\\." "Menu dialog answered Yes"
+  "Menu screen loading" "Saving save slot 0 in level Level1\\.lvl, with its checkpoint" "Loaded level Level1\\.lvl: .*"
+  "Menu screen pause" "Menu pause chose Options" "Menu screen options" "Menu options chose Game"
+  "Menu screen game options" "Saving the options to save slot 0" "Menu screen options" "Menu screen pause"
+  "Loaded level sample\\.lvl: .*" "Menu screen pause")
 # The grunt's and the hero's closing lines, whole but for the positions.
 set(position "\\([-0-9., ]+\\)")
 foreach(ending

@@ -69,7 +69,7 @@ bool vmColour(const std::string& text, uint32_t& out) {
 }
 
 const char* const kVmProperties[] = {"x", "y", "rotation", "xscale", "yscale", "alpha", "visible"};
-const char* const kVmComponents[] = {"none", "list", "tilelist", "stepper", "slider", "dialog"};
+const char* const kVmComponents[] = {"none", "list", "tilelist", "stepper", "slider", "dialog", "scrollbar"};
 const char* const kVmAligns[] = {"left", "center", "right"};
 const char* const kVmAutoSizes[] = {"none", "left", "center", "right"};
 const char* const kVmOpcodes[] = {"loadLevel", "loadObject", "pushMovie", "popChild", "remove", "attach",
@@ -323,7 +323,7 @@ class CVmTextReader {
 
   bool componentLine(const std::vector<SVmToken>& t, SVmComponent& c) {
     const int kind = t.size() > 1 ? vmFind(kVmComponents, t[1].szText) : -1;
-    if (kind <= 0) return fail("expected component list|tilelist|stepper|slider|dialog");
+    if (kind <= 0) return fail("expected component list|tilelist|stepper|slider|dialog|scrollbar");
     c.nKind = static_cast<uint8_t>(kind);
     for (size_t i = 2; i < t.size(); ++i) {
       const std::string& word = t[i].szText;

@@ -14,7 +14,7 @@
 //   tween <from> <to> this|<child> <property> <v0> <v1>
 //   fill <x> <y> <w> <h> <colour>        outline <x> <y> <w> <h> <colour> <thickness>
 //   image <bitmap> <x> <y> <w> <h>
-//   component list|tilelist|stepper|slider|dialog [width W] [rowheight H] [rows N]
+//   component list|tilelist|stepper|slider|dialog|scrollbar [width W] [rowheight H] [rows N]
 //       [font "F"] [size S] [colour C] [highlight C] [disabled C] [back C] [min A] [max B] [step S]
 //   place <instance> <Symbol> [options]  a symbol's clip
 //   clip <instance> [options] ... end    a clip defined in place

@@ -138,6 +138,9 @@ class CGame : public CGameBase {
   bool gameLoopProcess(EGameLoopResult* result) override;
   bool gameLoopStart(bool bFlag, String& error) override;
   void gameLoopGo(bool bFlag1, bool bFlag2) override;
+  // The menu control mode a game loop starts in: 1 in the title level or while the menus are
+  // up, 0 otherwise.
+  int nMenuControlModeForLoop() const;
   void gameLoopPause(bool bFlag1, bool bFlag2) override;
   void gameLoopStop(bool bClearLevel) override;
   void simulate() override;

@@ -123,7 +123,7 @@ bool CGame::gameLoopStart(bool bFlag, String& error) {
   m_nFrameClearCount = kGameLoopBlankFrames;
   resetControls();
   endLights();
-  setMenuControlMode(m_bInFrontEnd ? 1 : 0);
+  setMenuControlMode(nMenuControlModeForLoop());
   m_bGamePaused = false;
   return true;
 }
@@ -133,12 +133,15 @@ void CGame::gameLoopGo(bool bFlag1, bool bFlag2) {
   CGameBase::gameLoopGo(bFlag1, bFlag2);
   gPortalSet.m_bStreamingRestart = true;
   gSoundBase->pause(false, true);
-  if (m_bInFrontEnd) {
-    setMenuControlMode(1);
-  } else {
-    gOverlay->onGameLoopStart();
-    setMenuControlMode(0);
-  }
+  if (!m_bInFrontEnd) gOverlay->onGameLoopStart();
+  setMenuControlMode(nMenuControlModeForLoop());
+}
+
+int CGame::nMenuControlModeForLoop() const {
+  // The title level runs under its menus; a level whose script opened menus as it started
+  // (the character viewer's dossier screen) gives them the controls too, or its menus would
+  // never see the player's directions.
+  return m_bInFrontEnd || (gMenuController != nullptr && gMenuController->isMenuActive()) ? 1 : 0;
 }
 
 void CGame::gameLoopPause(bool bFlag1, bool bFlag2) {

@@ -16,6 +16,7 @@
 #include "game/flow/SaveFile.h"
 #include "game/ui/menus/UILocalization.h"
 #include "io/MemoryStream.h"
+#include "io/OutStream.h"
 #include "platform/Startup.h"
 #include "platform/Thread.h"
 #include "platform/storage/SaveBanner.h"
@@ -582,7 +583,22 @@ void CSaveGame_Wii::setupStateSave() {
     vHandleNANDError(false, 0);
   if (m_pStateMachine->m_eCurrentState != S_SAVE) return;
   DynamicString error;
-  if (!bStartSaveThread(error)) m_pStateMachine->bProcessEvent(E_DONE);
+  if (!bStartSaveThread(error)) {
+    m_pStateMachine->bProcessEvent(E_DONE);
+    return;
+  }
+  vLogSave();
+}
+
+void CSaveGame_Wii::vLogSave() const {
+  if (m_bOptionsOnly) {
+    gOutStreamDebug.printf("Saving the options to save slot %d\n", m_nActiveSlot);
+    return;
+  }
+  const SSlot& slot = gActiveSlot;
+  gOutStreamDebug.printf("Saving save slot %d in level %s, %s\n", m_nActiveSlot,
+                         CPersistentData::szGetLevel(slot.m_oPersistentData.m_eCurrentLevel),
+                         slot.m_bHasState ? "with its checkpoint" : "without a checkpoint");
 }
 
 void CSaveGame_Wii::setupStateLoad() {

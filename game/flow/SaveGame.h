@@ -144,6 +144,9 @@ class CSaveGame_Wii : public CSaveGame, public CSM_Owner {
  private:
   void setupStateStart();
   void setupStateSave();
+  // The save being written, for a reader of the run's log: the slot, its level and whether
+  // it holds the level's checkpoint, or the options alone.
+  void vLogSave() const;
   void setupStateLoad();
   void setupStateDelete();
   void setupStateDisabled();

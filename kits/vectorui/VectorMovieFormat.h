@@ -102,7 +102,7 @@ enum EVuiProperty : uint8_t {
 // The built-in components, with their key handling and callbacks in the kit.
 enum EVuiComponent : uint8_t {
   kVuiComponentNone = 0, kVuiComponentList, kVuiComponentTileList, kVuiComponentStepper, kVuiComponentSlider,
-  kVuiComponentDialog, kVuiComponentKindCount
+  kVuiComponentDialog, kVuiComponentScrollBar, kVuiComponentKindCount
 };
 
 // The actions a function is made of, with their operands:

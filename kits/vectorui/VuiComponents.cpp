@@ -10,6 +10,9 @@
 //   stepper: "m_aszOptions", "wrapping" ("wrap" wraps around the ends)
 //   slider: "minimum", "maximum", "snapInterval", "value"
 //   dialog: "m_bOpen", "title", "message", "m_aszButtons" (selectedIndex is the focus)
+//   scroll bar: "position", "minimum", "maximum", "pageSize" (set together by its method
+//       "setScrollProperties" (page size, minimum, maximum)), "ignoreInput"; draws nothing of
+//       its own: the clip's own children show what it scrolls
 #include "kits/vectorui/VuiDraw.h"
 
 #include <cmath>
@@ -192,6 +195,42 @@ bool vuiSliderKey(CVuiMovieViewImpl& view, CVuiClip& clip, unsigned key) {
   const double step = vuiNumberMember(clip, "snapInterval", 1.0);
   const double value = vuiNumberMember(clip, "value", 0.0);
   vuiSliderSet(view, clip, value + (key == kVuiKeyLeft ? -1.0 : 1.0) * (step > 0.0 ? step : 1.0));
+  return true;
+}
+
+// A scroll bar steps its position by one, up or left back and down or right on, within its
+// range, and says so; while it ignores input the keys are its own and do nothing.
+bool vuiScrollBarKey(CVuiMovieViewImpl& view, CVuiClip& clip, unsigned key) {
+  int direction = 0;
+  if (key == kVuiKeyUp || key == kVuiKeyLeft) direction = -1;
+  else if (key == kVuiKeyDown || key == kVuiKeyRight) direction = 1;
+  if (direction == 0) return false;
+  if (vuiOwnMember(clip, "ignoreInput").toBool()) return true;
+  const int minimum = vuiIntMember(clip, "minimum", 0);
+  const int maximum = vuiIntMember(clip, "maximum", 0);
+  const int position = vuiIntMember(clip, "position", minimum);
+  const int next = position + direction;
+  if (next < minimum || next > maximum) return true;
+  vuiSetNumber(clip, "position", next);
+  vuiNotify(view, "scroll_position_changed", next);
+  return true;
+}
+
+// "setScrollProperties" (page size, minimum, maximum): the range, the position kept within it.
+bool vuiScrollBarMethod(CVuiClip& clip, const char* name, const SVuiValue* args, int argCount) {
+  if (std::strcmp(name, "setScrollProperties") != 0)
+    return std::strcmp(name, "invalidate") == 0 || std::strcmp(name, "validateNow") == 0;
+  if (argCount < 3) return true;
+  const int minimum = vuiToInt(args[1].toNumber(), 0);
+  int maximum = vuiToInt(args[2].toNumber(), minimum);
+  if (maximum < minimum) maximum = minimum;
+  vuiSetNumber(clip, "pageSize", args[0].toNumber());
+  vuiSetNumber(clip, "minimum", minimum);
+  vuiSetNumber(clip, "maximum", maximum);
+  int position = vuiIntMember(clip, "position", minimum);
+  if (position < minimum) position = minimum;
+  if (position > maximum) position = maximum;
+  vuiSetNumber(clip, "position", position);
   return true;
 }
 
@@ -437,6 +476,13 @@ void vuiComponentStart(CVuiMovieViewImpl& view, CVuiClip& clip) {
       clip.setMember("m_bOpen", SVuiValue::makeBool(false));
       clip.setMember("m_aszButtons", view.newArray());
       break;
+    case kVuiComponentScrollBar:
+      vuiSetNumber(clip, "position", 0);
+      vuiSetNumber(clip, "minimum", 0);
+      vuiSetNumber(clip, "maximum", 0);
+      vuiSetNumber(clip, "pageSize", 1);
+      clip.setMember("ignoreInput", SVuiValue::makeBool(false));
+      break;
     default: break;
   }
 }
@@ -454,6 +500,7 @@ bool vuiComponentMethod(CVuiMovieViewImpl& view, CVuiClip& clip, const char* nam
     case kVuiComponentSlider:
       return std::strcmp(name, "invalidate") == 0 || std::strcmp(name, "validateNow") == 0;
     case kVuiComponentDialog: return vuiDialogMethod(view, clip, name, args, argCount);
+    case kVuiComponentScrollBar: return vuiScrollBarMethod(clip, name, args, argCount);
     default: return false;
   }
 }
@@ -465,6 +512,7 @@ bool vuiComponentKey(CVuiMovieViewImpl& view, CVuiClip& clip, unsigned keyCode) 
     case kVuiComponentStepper: return vuiStepperKey(view, clip, keyCode);
     case kVuiComponentSlider: return vuiSliderKey(view, clip, keyCode);
     case kVuiComponentDialog: return vuiDialogKey(view, clip, keyCode);
+    case kVuiComponentScrollBar: return vuiScrollBarKey(view, clip, keyCode);
     default: return false;
   }
 }

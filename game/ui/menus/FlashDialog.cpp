@@ -2,9 +2,14 @@
 
 #include "game/ui/hud/FlashEvent.h"
 #include "game/ui/menus/ScaleformGFx.h"
+#include "game/ui/menus/UILocalization.h"
 #include "kits/vectorui/GFxMovieView.h"
+#include "sdk/os/OS.h"
+
+#include <cstdio>
 
 int FlashDialog::m_eCurrentDialog = 0;
+char FlashDialog::m_aszButtons[FlashDialog::kMaxButtons][FlashDialog::kButtonTextSize] = {};
 
 namespace {
 
@@ -20,6 +25,10 @@ void FlashDialog::vHandleEvent(const FlashEvent& event, GFxMovieView* movieView)
   switch (event.eType) {
     case eFlashEvent_DialogOpen:
       m_eCurrentDialog = event.nValue1;
+      snprintf(m_aszButtons[0], kButtonTextSize, "%s", dialogText(event.pszText3));
+      snprintf(m_aszButtons[1], kButtonTextSize, "%s", dialogText(event.pszText4));
+      snprintf(m_aszButtons[2], kButtonTextSize, "%s", dialogText(event.pszText5));
+      OSReport("Menu dialog %s\n", gUILocalization.getTaggedLocalizedString(dialogText(event.pszText2)));
       if (gScaleform != nullptr)
         for (int slot = 0; slot < CScaleformGFx::kControllerSlots; ++slot) gScaleform->clearControllerInput(slot);
       if (movieView != nullptr)
@@ -36,4 +45,13 @@ void FlashDialog::vHandleEvent(const FlashEvent& event, GFxMovieView* movieView)
     default:
       break;
   }
+}
+
+void FlashDialog::vLogAnswer(int button) {
+  const char* text = button >= 0 && button < kMaxButtons ? m_aszButtons[button] : "";
+  if (text[0] == 0) {
+    OSReport("Menu dialog answered with no button (%d)\n", button);
+    return;
+  }
+  OSReport("Menu dialog answered %s\n", gUILocalization.getTaggedLocalizedString(text));
 }

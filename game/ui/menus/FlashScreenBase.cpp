@@ -5,10 +5,12 @@
 #include "game/ui/menus/FlashScreenContainerBase.h"
 #include "game/ui/menus/MenuWrapper.h"
 #include "game/ui/menus/ScaleformGFx.h"
+#include "game/ui/menus/UILocalization.h"
 #include "platform/input/ControlInstance.h"
 #include "platform/input/Controller.h"
 #include "platform/input/Key.h"
 #include "platform/input/MenuControls.h"
+#include "sdk/os/OS.h"
 
 #include <cmath>
 #include <cstdio>
@@ -30,6 +32,17 @@ const int kScreenControlMenuLeft = 51;
 const int kScreenControlMenuRight = 52;
 // Debug keyboard keys whose held state must not leak into a screen.
 const int kScreenDebugKeys[] = {28, 524};
+
+// What the log calls the screen of each id, as a player would name it; ids without a screen
+// are null.
+const char* const kScreenNames[] = {
+    "title",       "main menu",        "level select", "pause",          "challenge",
+    "options",     "game options",     "sound options", "concept art",   "concept art viewer",
+    nullptr,       "credits",          nullptr,        nullptr,          nullptr,
+    "loading",     "upgrades",         "upgrade overview", "extras",     "save slots",
+    nullptr,       "after-action review", "mission details", "controller options", "character dossiers",
+    "skins",
+};
 
 SControlInstance* firstPlayerControls() {
   return gGameBase != nullptr ? gGameBase->getControlInstance(0) : nullptr;
@@ -123,6 +136,17 @@ bool FlashScreenBase::bArgToInt(const GFxValue& value, int& out) {
   return true;
 }
 
+const char* FlashScreenBase::szScreenName(int screenType) {
+  const int count = static_cast<int>(sizeof kScreenNames / sizeof kScreenNames[0]);
+  const char* name = screenType >= 0 && screenType < count ? kScreenNames[screenType] : nullptr;
+  return name != nullptr ? name : "unnamed";
+}
+
+void FlashScreenBase::vLogChoice(const char* text) const {
+  OSReport("Menu %s chose %s\n", szScreenName(m_eScreenType),
+                         text != nullptr ? gUILocalization.getTaggedLocalizedString(text) : "nothing");
+}
+
 const char* FlashScreenBase::szHelpIconTag(int icon) {
   return icon >= 0 && icon < eHelpIcon_Count ? kHelpIconTags[icon] : nullptr;
 }
@@ -208,6 +232,10 @@ void FlashScreenBase::vFlashCallback(GFxMovieView*, const char* methodName, cons
     int state = -1;
     if (argCount == 0 || !bArgToInt(args[0], state)) return;
     if (state == 0 && m_eScreenState == eScreenState_Loaded) {
+      // Each screen the player is shown, in turn, for a reader of the run's log. The loading
+      // screen's movie runs on the loading thread: the menus' lines go out whole, one call
+      // each, never through the debug stream's shared line buffer.
+      OSReport("Menu screen %s\n", szScreenName(m_eScreenType));
       vInitialize();
       vSetIntroOrOutro("intro");
       m_eScreenState = eScreenState_Intro;

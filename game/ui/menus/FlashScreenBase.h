@@ -84,6 +84,9 @@ class FlashScreenBase {
   bool bIsMenuLeftJustPressed() const;
   bool bIsMenuRightJustPressed() const;
 
+  // What the run's log calls the screen of an id ("main menu"); "unnamed" for an id without
+  // a screen.
+  static const char* szScreenName(int screenType);
   // The tag the movie shows for an icon; null outside the icons.
   static const char* szHelpIconTag(int icon);
   // The container the screens talk to, or null.
@@ -119,6 +122,9 @@ class FlashScreenBase {
   // outside the table).
   void vInitScreen(int screenType, const char* gameAssetName, const char* flashAssetName);
   void vSendToContainer(const FlashEvent& event) const;
+  // Logs the player's choice on this screen: "Menu <screen> chose <text>", a text key in
+  // the player's language.
+  void vLogChoice(const char* text) const;
   // Asks the container to open a dialog of the id with its message and up to three
   // buttons (a null button is not shown); the answer comes back as "dialog_result".
   void vOpenDialog(int dialog, const char* message, const char* button1, const char* button2,

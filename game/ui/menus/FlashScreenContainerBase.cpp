@@ -171,6 +171,10 @@ void FlashScreenContainerBase::vFlashCallback(GFxMovieView* movieView, const cha
     helpText.Invoke("setImageSubstitutions", nullptr, &m_aoDependencies[eDependency_ButtonIcons], 1);
   } else if (std::strcmp(methodName, "screen_loaded") == 0 && m_nTopScreen == 0) {
     fade(0.0f, 0.0f, 0.0f, 0.0f, 1.0f);
+  } else if (std::strcmp(methodName, "dialog_result") == 0 && argCount > 0) {
+    // The answer is logged before the screen acts on it, and so before what it sets off.
+    int button = -1;
+    if (FlashScreenBase::bArgToInt(args[0], button)) FlashDialog::vLogAnswer(button);
   }
   top->vFlashCallback(movieView, methodName, args, argCount);
 }

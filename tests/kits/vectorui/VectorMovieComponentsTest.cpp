@@ -24,6 +24,9 @@ end
 clip tiny at 500 400
   component list width 100 rowheight 1e-30 rows 2
 end
+clip bar at 400 10
+  component scrollbar width 200 rowheight 30
+end
 )";
 
 class VectorMovieComponentsTest : public CVuiKitTest {
@@ -116,6 +119,31 @@ TEST_F(VectorMovieComponentsTest, AStepperAndASliderChangeTheirValues) {
   key(39);
   EXPECT_EQ(calls(), (std::vector<std::string>{"option_stepper_value_changed(1)", "option_stepper_value_changed(0)",
                                                "slider_value_changed(11)", "slider_value_changed(12)"}));
+}
+
+// A scroll bar steps its position by one within the range its program sets, either way by
+// either axis, and says so; while it ignores input its keys do nothing; a new range keeps the
+// position within it without a word.
+TEST_F(VectorMovieComponentsTest, AScrollBarStepsWithinItsRangeUnlessItIgnoresInput) {
+  GFxValue bar = member("_root.bar");
+  const GFxValue range[3] = {GFxValue(1.0), GFxValue(0.0), GFxValue(2.0)};
+  EXPECT_TRUE(bar.Invoke("setScrollProperties", nullptr, range, 3));
+  focus("_root.bar.focused");
+  key(40);
+  key(39);
+  key(40);  // stops at the maximum
+  key(38);
+  m_poView->SetVariable("_root.bar.ignoreInput", GFxValue(true));
+  key(37);  // ignored
+  EXPECT_EQ(member("_root.bar.position").GetNumber(), 1.0);
+  m_poView->SetVariable("_root.bar.ignoreInput", GFxValue(false));
+  key(37);
+  key(37);  // stops at the minimum
+  const GFxValue later[3] = {GFxValue(1.0), GFxValue(5.0), GFxValue(9.0)};
+  EXPECT_TRUE(bar.Invoke("setScrollProperties", nullptr, later, 3));
+  EXPECT_EQ(member("_root.bar.position").GetNumber(), 5.0);
+  EXPECT_EQ(calls(), (std::vector<std::string>{"scroll_position_changed(1)", "scroll_position_changed(2)",
+                                               "scroll_position_changed(1)", "scroll_position_changed(0)"}));
 }
 
 TEST_F(VectorMovieComponentsTest, ADialogTakesTheKeysAndClosesAtTheNextAdvance) {

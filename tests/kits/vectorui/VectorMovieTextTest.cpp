@@ -21,7 +21,7 @@ TEST(VectorMovieText, AFaultNamesItsLineAndReason) {
       {"function f\n  append r0\nend\n", "line 2: 'append' with the wrong number of operands"},
       {"label 2 x\n", "line 1: frame out of the clip's frames (give frames first)"},
       {"text t \"unclosed\n", "line 1: a text without its closing quote"},
-      {"component grid\n", "line 1: expected component list|tilelist|stepper|slider|dialog"},
+      {"component grid\n", "line 1: expected component list|tilelist|stepper|slider|dialog|scrollbar"},
       {"place a\n", "line 1: expected place <instance> <Symbol>"},
   };
   for (const auto& c : cases) {

@@ -6,6 +6,7 @@
 #include "game/ui/menus/UILocalization.h"
 #include "script/OstrelExport.h"
 #include "script/OstrelVirtualMachine.h"
+#include "sdk/os/OS.h"
 
 #include <cstdio>
 #include <cstring>
@@ -131,6 +132,10 @@ void CharacterDossierScreen::vSetCurrentCharacter(ECharacterDossier dossier) {
     snprintf(bio, sizeof bio, "$ui_cd_character_bio_%i", row.m_nTextNumber);
     m_oBioDescription.SetMember("text", GFxValue(bio));
   }
+  char nameKey[64];
+  snprintf(nameKey, sizeof nameKey, "ui_cd_character_name_%i", row.m_nTextNumber);
+  OSReport("Menu character dossiers shows dossier %d, %s, posed by %s\n", static_cast<int>(dossier),
+                         getLocalizedString(nameKey), row.m_szScriptFunction);
   vStartScript(row.m_szScriptFunction);
   if (m_oNameScrollbar.IsObject()) m_oNameScrollbar.SetMember("ignoreInput", GFxValue(true));
   m_eCurrentDossier = dossier;

@@ -82,6 +82,7 @@ void ExtrasScreen::vFlashCallback(GFxMovieView* movieView, const char* methodNam
   const bool bNumber = argCount > 0 && bArgToInt(args[0], value);
   if (std::strcmp(methodName, "list_item_selected") == 0) {
     if (bNumber && value >= 0 && value < kItemCount && m_aItems[value].m_bEnabled) {
+      vLogChoice(m_aItems[value].m_szText);
       vPlayOutro(eScreenState_OutroForward);
       m_nSelected = value;
     }

@@ -118,6 +118,7 @@ void MainMenuScreen::vFlashCallback(GFxMovieView* movieView, const char* methodN
     // Only an index of a listed, enabled item chooses; the movie's list may report others.
     if (bNumber && value >= 0 && value < m_nListItemCount && m_aoListItems[value].m_bEnabled) {
       m_nSelectedAction = m_aoListItems[value].m_nAction;
+      vLogChoice(m_aoListItems[value].m_szText);
       vPlayOutro(eScreenState_OutroForward);
     }
   } else if (mainMenuArgIs(methodName, "list_item_changed")) {

@@ -58,6 +58,7 @@ void OptionsMainMenuScreen::vFlashCallback(GFxMovieView* movieView, const char* 
     if (bNumber && static_cast<unsigned>(value) < static_cast<unsigned>(kMenuEntryCount) &&
         m_aoEntries[value].m_bEnabled) {
       m_nChosenItem = value;
+      vLogChoice(m_aoEntries[value].m_szLabel);
       vPlayOutro(eScreenState_OutroForward);
     }
   } else if (std::strcmp(methodName, "list_item_changed") == 0) {

@@ -185,6 +185,7 @@ void PauseScreen::vFlashCallback(GFxMovieView* movieView, const char* methodName
     const bool bDebugHeld = pauseHeld(pad, kButtonPlus) && pauseHeld(pad, kButtonMinus) && pauseHeld(pad, kButtonB);
     if (!bDebugHeld && bNumber && value >= 0 && value < kListItemCount && m_aoListItems[value].m_szText[0] != 0 &&
         m_aoListItems[value].m_bEnabled) {
+      vLogChoice(m_aoListItems[value].m_szText);
       switch (value) {
         case eAction_Resume:
           m_nSelectedAction = eAction_Resume;

@@ -126,6 +126,9 @@ void SaveGameScreen::vFlashCallback(GFxMovieView* movieView, const char* methodN
       }
     }
   } else if (std::strcmp(methodName, "list_item_selected") == 0) {
+    char slot[32];
+    snprintf(slot, sizeof slot, "slot %d, %s", m_nSelectedSlot, bSelectedSlotUsed() ? "used" : "empty");
+    vLogChoice(slot);
     if (bSelectedSlotUsed())
       vLoadSlot();
     else

@@ -1,6 +1,7 @@
 // The save slots: a used slot loads at once with its options applied, an empty one asks
 // for a difficulty, a delete empties the slot, and the slot pictures by level.
 #include "game/ui/menus/FlashDialog.h"
+#include "game/ui/menus/UILocalization.h"
 #include "game/ui/menus/screens/MainMenuScreen.h"
 #include "game/ui/menus/screens/SaveGameScreen.h"
 #include "game/ui/menus/screens/SplashScreen.h"
@@ -8,6 +9,7 @@
 #include "tests/game/ui/menus/screens/ScreenFixture.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -81,6 +83,40 @@ TEST_F(CSaveGameScreenTest, AnEmptySlotStartsANewGameAtTheChosenDifficulty) {
     EXPECT_EQ(gSaveGameManager->m_nActiveSlot, 2);
     EXPECT_TRUE(gSaveGameManager->m_bSavePending);
     EXPECT_NE(dynamic_cast<MainMenuScreen*>(top()), nullptr);
+    m_poMenus->exitMenuSystem();
+  }
+}
+
+// What the run's log says of the way through the slots, in the player's language: the screen,
+// the slot chosen, the question and the button that answers it; an answer no button of the
+// question stands for says so.
+TEST_F(CSaveGameScreenTest, TheLogGivesTheScreenTheChoiceTheQuestionAndItsAnswer) {
+  const struct {
+    int nResponse;
+    const char* szAnswer;
+  } cases[] = {{0, "$ui_option_difficulty_1"}, {2, "$ui_option_difficulty_3"}, {3, nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.nResponse);
+    resetProgress();
+    testing::internal::CaptureStdout();
+    SaveGameScreen* slots = openSlots();
+    EXPECT_TRUE(fire("list_item_selected", 0.0));
+    answer(SaveGameScreen::eDialog_Difficulty, c.nResponse);
+    const std::string log = testing::internal::GetCapturedStdout();
+    ASSERT_NE(slots, nullptr);
+    const std::string answered =
+        c.szAnswer != nullptr ? std::string("Menu dialog answered ") + gUILocalization.getTaggedLocalizedString(c.szAnswer)
+                              : std::string("Menu dialog answered with no button (3)");
+    const std::string lines[] = {
+        "Menu screen save slots\n", "Menu save slots chose slot 0, empty\n",
+        std::string("Menu dialog ") + gUILocalization.getTaggedLocalizedString("$ui_dialog_004") + "\n",
+        answered + "\n"};
+    size_t at = 0;
+    for (const std::string& line : lines) {
+      const size_t found = log.find(line, at);
+      EXPECT_NE(found, std::string::npos) << "no '" << line << "' after the lines before it in\n" << log;
+      if (found != std::string::npos) at = found + line.size();
+    }
     m_poMenus->exitMenuSystem();
   }
 }
