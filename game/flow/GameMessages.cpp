@@ -59,7 +59,7 @@ void drawMessageBackdrop(const CTaggedTextParser& parser, float left, float top,
   box.draw(ePolyBlendAlpha, eClampBoth);
   if (alpha > 0)
     gScreenRecord.vNotePanel("message box", box.m_fX, box.m_fY, box.m_fX + box.m_fWidth, box.m_fY + box.m_fHeight,
-                             poMessage);
+                             poMessage, alpha == 0xFFu);
 }
 
 }  // namespace
