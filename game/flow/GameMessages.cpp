@@ -44,12 +44,14 @@ CBitFont** const kGameFontPointers[] = {&gTitleFont, &gMenuFont,   &gHelptextFon
                                         &gMediumFont, &gSmallFont, &gMatrixFont,   &gEdFont};
 
 // Draws the box behind a laid-out message and notes it in the record as the message's own.
+// The box fades with its text (fOpacity), so that no empty box is left as the text goes.
 void drawMessageBackdrop(const CTaggedTextParser& parser, float left, float top, float width, float height,
-                         uint32_t color, const void* poMessage) {
+                         uint32_t color, float fOpacity, const void* poMessage) {
   float edges[4];
   CGame::messageBackdropBox(parser, left, top, width, height, edges);
   uint32_t alpha = color >> 24;
   if (alpha > kMessageBackdropMaxAlpha) alpha = kMessageBackdropMaxAlpha;
+  alpha = static_cast<uint32_t>(static_cast<float>(alpha) * fOpacity + 0.5f);
   CHUDPoly box;
   box.m_fX = edges[0];
   box.m_fY = edges[1];
@@ -136,7 +138,8 @@ void CGame::renderMessages() {
     CTaggedTextParser parser;
     parser.setFont(message.m_poFont);
     parser.setColor(message.m_nColor);
-    parser.setOpacity(message.m_fTimeLeft < 1.0f ? message.m_fTimeLeft : 1.0f);
+    const float opacity = message.m_fTimeLeft < 1.0f ? message.m_fTimeLeft : 1.0f;
+    parser.setOpacity(opacity);
     ETextAlignX alignX = static_cast<ETextAlignX>(message.m_eAlignX);
     float x, wrap;
     if (message.m_fX < 0.0f) {
@@ -157,7 +160,8 @@ void CGame::renderMessages() {
     DynamicString error;
     if (parser.parse(message.m_szText, static_cast<int>(wrap), error)) {
       parser.position(static_cast<int>(x), static_cast<int>(y), static_cast<int>(wrap), alignX, eTextAlignY_Top);
-      if (message.m_bBackdrop) drawMessageBackdrop(parser, left, top, width, height, message.m_nColor, &message);
+      if (message.m_bBackdrop) drawMessageBackdrop(parser, left, top, width, height, message.m_nColor, opacity,
+                                                  &message);
       parser.render();
       gScreenRecord.vNoteText(message.m_szText, parser, &message);
     }
