@@ -10,6 +10,7 @@
 // convert them field by field, so the in-memory layout is free.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class DynamicString;
