@@ -44,14 +44,11 @@ CBitFont** const kGameFontPointers[] = {&gTitleFont, &gMenuFont,   &gHelptextFon
                                         &gMediumFont, &gSmallFont, &gMatrixFont,   &gEdFont};
 
 // Draws the box behind a laid-out message and notes it in the record as the message's own.
-// The box fades with its text (fOpacity), so that no empty box is left as the text goes.
 void drawMessageBackdrop(const CTaggedTextParser& parser, float left, float top, float width, float height,
                          uint32_t color, float fOpacity, const void* poMessage) {
   float edges[4];
   CGame::messageBackdropBox(parser, left, top, width, height, edges);
-  uint32_t alpha = color >> 24;
-  if (alpha > kMessageBackdropMaxAlpha) alpha = kMessageBackdropMaxAlpha;
-  alpha = static_cast<uint32_t>(static_cast<float>(alpha) * fOpacity + 0.5f);
+  const uint32_t alpha = CGame::messageBackdropAlpha(color, fOpacity);
   CHUDPoly box;
   box.m_fX = edges[0];
   box.m_fY = edges[1];
@@ -65,6 +62,16 @@ void drawMessageBackdrop(const CTaggedTextParser& parser, float left, float top,
 }
 
 }  // namespace
+
+float CGame::messageOpacity(float fTimeLeft) { return fTimeLeft < 1.0f ? fTimeLeft : 1.0f; }
+
+uint32_t CGame::messageBackdropAlpha(uint32_t color, float fOpacity) {
+  uint32_t alpha = color >> 24;
+  if (alpha > kMessageBackdropMaxAlpha) alpha = kMessageBackdropMaxAlpha;
+  if (!(fOpacity > 0.0f)) return 0;
+  if (fOpacity > 1.0f) fOpacity = 1.0f;
+  return static_cast<uint32_t>(static_cast<float>(alpha) * fOpacity + 0.5f);
+}
 
 // The box holds the laid-out elements: a line reaching further right (or lower) than those
 // before it widens the box to its edge, not by its whole width, which stood a left-aligned
@@ -138,7 +145,7 @@ void CGame::renderMessages() {
     CTaggedTextParser parser;
     parser.setFont(message.m_poFont);
     parser.setColor(message.m_nColor);
-    const float opacity = message.m_fTimeLeft < 1.0f ? message.m_fTimeLeft : 1.0f;
+    const float opacity = messageOpacity(message.m_fTimeLeft);
     parser.setOpacity(opacity);
     ETextAlignX alignX = static_cast<ETextAlignX>(message.m_eAlignX);
     float x, wrap;
