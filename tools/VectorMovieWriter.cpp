@@ -157,6 +157,10 @@ class CVectorMovieBuilder {
     out.putFloat(c.fMinimum);
     out.putFloat(c.fMaximum);
     out.putFloat(c.fStep);
+    if (m_oMovie.nVersion >= 2) {
+      out.put16(c.szIconSymbol.empty() ? kVuiNone : name(c.szIconSymbol));
+      out.put16(c.szIconProperty.empty() ? kVuiNone : name(c.szIconProperty));
+    }
     out.put16(static_cast<uint16_t>(def.oItems.size()));
     for (const SVmItem& item : def.oItems) {
       out.put8(item.nKind);

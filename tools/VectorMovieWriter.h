@@ -92,6 +92,9 @@ struct SVmComponent {
   uint32_t nTextColour = 0xFFFFFFFF, nHighlightColour = 0x3060C0FF, nDisabledColour = 0x808080FF,
            nBackColour = 0x00000000;
   float fMinimum = 0, fMaximum = 100, fStep = 1;
+  // A tile list's icons: the symbol each tile shows in place of its text, at the frame
+  // labelled by the tile's item property of that name (none when empty).
+  std::string szIconSymbol, szIconProperty;
 };
 
 struct SVmClipDef {
@@ -128,7 +131,7 @@ struct SVmMovie {
   float fWidth = 640, fHeight = 480, fFrameRate = 30;
   uint32_t nBackground = 0x000000FF;
   bool bCompressed = false;
-  uint16_t nVersion = 1;  // written as it is
+  uint16_t nVersion = 2;  // written as it is (the kit's kVuiVersion); version 1 has no icons
   std::vector<SVmFont> oFonts;
   std::vector<SVmBitmap> oBitmaps;
   std::vector<SVmClipDef> oDefs;  // the first is the root

@@ -340,6 +340,10 @@ class CVmTextReader {
       else if (word == "min") bOk = numberF(t, ++i, c.fMinimum);
       else if (word == "max") bOk = numberF(t, ++i, c.fMaximum);
       else if (word == "step") bOk = numberF(t, ++i, c.fStep);
+      else if (word == "icons" && i + 2 < t.size()) {
+        c.szIconSymbol = t[++i].szText;
+        c.szIconProperty = t[++i].szText;
+      }
       else return fail("unknown component setting '" + word + "'");
       if (!bOk) return false;
     }

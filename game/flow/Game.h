@@ -229,6 +229,12 @@ class CGame : public CGameBase {
   // safe area's (left, top, width, height) far corner, with the margins.
   static void messageBackdropBox(const CTaggedTextParser& parser, float left, float top, float width, float height,
                                  float box[4]);
+  // How opaque a message is with the seconds it has left: whole until its last second, then
+  // fading with it.
+  static float messageOpacity(float fTimeLeft);
+  // The alpha of the box behind a message of the colour at that opacity: the colour's alpha,
+  // held to the box's most, fading with the text so that no empty box is left as it goes.
+  static uint32_t messageBackdropAlpha(uint32_t color, float fOpacity);
   virtual void initFonts();
   virtual void killFonts();
   virtual void cacheFonts();

@@ -264,7 +264,7 @@ void CGameDialogBox::renderPanel(float amount, int* x, int* y, int* width, int* 
   char name[CScreenRecord::kNameSize];
   std::snprintf(name, sizeof name, "dialog box %.52s", m_szTitle);
   gScreenRecord.vNotePanel(name, static_cast<float>(*x), static_cast<float>(*y), static_cast<float>(*x + *width),
-                           static_cast<float>(*y + *height), this);
+                           static_cast<float>(*y + *height), this, (kDialogPanelColor >> 24) == 0xFFu);
 }
 
 void CGameDialogBox::renderDefaultActive() {

@@ -45,11 +45,10 @@ CBitFont** const kGameFontPointers[] = {&gTitleFont, &gMenuFont,   &gHelptextFon
 
 // Draws the box behind a laid-out message and notes it in the record as the message's own.
 void drawMessageBackdrop(const CTaggedTextParser& parser, float left, float top, float width, float height,
-                         uint32_t color, const void* poMessage) {
+                         uint32_t color, float fOpacity, const void* poMessage) {
   float edges[4];
   CGame::messageBackdropBox(parser, left, top, width, height, edges);
-  uint32_t alpha = color >> 24;
-  if (alpha > kMessageBackdropMaxAlpha) alpha = kMessageBackdropMaxAlpha;
+  const uint32_t alpha = CGame::messageBackdropAlpha(color, fOpacity);
   CHUDPoly box;
   box.m_fX = edges[0];
   box.m_fY = edges[1];
@@ -59,10 +58,20 @@ void drawMessageBackdrop(const CTaggedTextParser& parser, float left, float top,
   box.draw(ePolyBlendAlpha, eClampBoth);
   if (alpha > 0)
     gScreenRecord.vNotePanel("message box", box.m_fX, box.m_fY, box.m_fX + box.m_fWidth, box.m_fY + box.m_fHeight,
-                             poMessage);
+                             poMessage, alpha == 0xFFu);
 }
 
 }  // namespace
+
+float CGame::messageOpacity(float fTimeLeft) { return fTimeLeft < 1.0f ? fTimeLeft : 1.0f; }
+
+uint32_t CGame::messageBackdropAlpha(uint32_t color, float fOpacity) {
+  uint32_t alpha = color >> 24;
+  if (alpha > kMessageBackdropMaxAlpha) alpha = kMessageBackdropMaxAlpha;
+  if (!(fOpacity > 0.0f)) return 0;
+  if (fOpacity > 1.0f) fOpacity = 1.0f;
+  return static_cast<uint32_t>(static_cast<float>(alpha) * fOpacity + 0.5f);
+}
 
 // The box holds the laid-out elements: a line reaching further right (or lower) than those
 // before it widens the box to its edge, not by its whole width, which stood a left-aligned
@@ -136,7 +145,8 @@ void CGame::renderMessages() {
     CTaggedTextParser parser;
     parser.setFont(message.m_poFont);
     parser.setColor(message.m_nColor);
-    parser.setOpacity(message.m_fTimeLeft < 1.0f ? message.m_fTimeLeft : 1.0f);
+    const float opacity = messageOpacity(message.m_fTimeLeft);
+    parser.setOpacity(opacity);
     ETextAlignX alignX = static_cast<ETextAlignX>(message.m_eAlignX);
     float x, wrap;
     if (message.m_fX < 0.0f) {
@@ -157,7 +167,8 @@ void CGame::renderMessages() {
     DynamicString error;
     if (parser.parse(message.m_szText, static_cast<int>(wrap), error)) {
       parser.position(static_cast<int>(x), static_cast<int>(y), static_cast<int>(wrap), alignX, eTextAlignY_Top);
-      if (message.m_bBackdrop) drawMessageBackdrop(parser, left, top, width, height, message.m_nColor, &message);
+      if (message.m_bBackdrop) drawMessageBackdrop(parser, left, top, width, height, message.m_nColor, opacity,
+                                                  &message);
       parser.render();
       gScreenRecord.vNoteText(message.m_szText, parser, &message);
     }

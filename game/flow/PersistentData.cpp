@@ -124,14 +124,6 @@ void announceConceptArt(const char* text, int added) {
   if (gOverlay != nullptr) gOverlay->displayChatBox_ConceptArtUnlocked(text, true, 5.0f, added);
 }
 
-// "<count> <localized words>" in UTF-8, bounded.
-void formatCountAnnouncement(char* out, size_t size, const char* format, int count, const char* key) {
-  char text[256];
-  const char* words = getLocalizedString(key);
-  snprintf(text, sizeof text, format, count, words != nullptr ? words : "");
-  snprintf(out, size, "%s", UILocalization::convertAsciiToUTF8(text));
-}
-
 float difficultyScale(int difficulty, float easy, float hard) {
   if (difficulty == eDifficulty_Easy) return easy;
   if (difficulty == eDifficulty_Hard) return hard;
@@ -139,6 +131,14 @@ float difficultyScale(int difficulty, float easy, float hard) {
 }
 
 }  // namespace
+
+void CPersistentData::vFormatCountAnnouncement(char* szOut, size_t size, const char* szFormat, int count,
+                                               const char* szKeyOne, const char* szKeyMany) {
+  char text[256];
+  const char* words = getLocalizedString(count == 1 ? szKeyOne : szKeyMany);
+  snprintf(text, sizeof text, szFormat, count, words != nullptr ? words : "");
+  snprintf(szOut, size, "%s", UILocalization::convertAsciiToUTF8(text));
+}
 
 const int32_t CPersistentData::m_aeUpgradePaths[kUpgradePathCount][kUpgradePathLength] = {
     {0, 6, 2, 4, 5, 3, 1},
@@ -346,7 +346,7 @@ void CPersistentData::vSetBombDestroyed(ELevel level, int bombID) {
     return;
   }
   char text[256];
-  formatCountAnnouncement(text, sizeof text, "$%i %s", count, "ui_collectables_2");
+  vFormatCountAnnouncement(text, sizeof text, "$%i %s", count, "ui_collectables_2_one", "ui_collectables_2");
   announceConceptArt(text, 0);
 }
 
@@ -403,7 +403,7 @@ void CPersistentData::vSetPOWRescued(ELevel level, int nPOW) {
     return;
   }
   char text[256];
-  formatCountAnnouncement(text, sizeof text, "%i %s", count, "ui_collectables_4");
+  vFormatCountAnnouncement(text, sizeof text, "%i %s", count, "ui_collectables_4_one", "ui_collectables_4");
   announceConceptArt(text, vAddUnlockedConceptArt(1));
 }
 

@@ -10,6 +10,7 @@
 // convert them field by field, so the in-memory layout is free.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class DynamicString;
@@ -97,6 +98,10 @@ class CPersistentData {
   bool bGetChallengeComplete(ELevel level, int challengeID) const;
   void vSetPOWRescued(ELevel level, int nPOW);
   bool bPOWRescued(ELevel level, int nPOW) const;
+  // The announcement of a count (the format with the count and the words) in UTF-8, bounded:
+  // the words of szKeyOne for one, of szKeyMany for any other count.
+  static void vFormatCountAnnouncement(char* szOut, size_t size, const char* szFormat, int count,
+                                       const char* szKeyOne, const char* szKeyMany);
   // Collecting the relics of levels 1 to 8 unlocks skin 0 and dossier 1.
   void vSetRelicPickedup(ELevel level);
   // Keeps n as the current level's best combo when it beats the stored one.

@@ -14,11 +14,14 @@ namespace {
 // Boxes that only touch, or meet by less than half a pixel (rounding), are not over each other.
 const float kLeastOverlap = 0.5f;
 
+bool bHolds(const CScreenRecord::SBox& outer, const CScreenRecord::SBox& inner) {
+  return outer.fLeft <= inner.fLeft + kLeastOverlap && outer.fTop <= inner.fTop + kLeastOverlap &&
+         outer.fRight >= inner.fRight - kLeastOverlap && outer.fBottom >= inner.fBottom - kLeastOverlap;
+}
+
 // Whether the panel is the other's box or background: the same picture's, holding it whole.
 bool bIsBoxOf(const CScreenRecord::SBox& panel, const CScreenRecord::SBox& other) {
-  return panel.eKind == CScreenRecord::ePanel && panel.poWhole == other.poWhole &&
-         panel.fLeft <= other.fLeft + kLeastOverlap && panel.fTop <= other.fTop + kLeastOverlap &&
-         panel.fRight >= other.fRight - kLeastOverlap && panel.fBottom >= other.fBottom - kLeastOverlap;
+  return panel.eKind == CScreenRecord::ePanel && panel.poWhole == other.poWhole && bHolds(panel, other);
 }
 
 float fLesser(float a, float b) { return a < b ? a : b; }
@@ -54,7 +57,7 @@ void vNoteKitDrawing(const GFxHostDrawn& drawn, void* user) {
   record->vNoteBox(drawn.bText ? CScreenRecord::eText : CScreenRecord::ePanel, drawn.pszText,
                    x1 + drawn.afBox[0] * (x2 - x1) / bufferWidth, y1 + drawn.afBox[1] * (y2 - y1) / bufferHeight,
                    x1 + drawn.afBox[2] * (x2 - x1) / bufferWidth, y1 + drawn.afBox[3] * (y2 - y1) / bufferHeight,
-                   drawn.poClip, drawn.poMovieRoot);
+                   drawn.poClip, drawn.poMovieRoot, drawn.bOpaque);
 }
 
 }  // namespace
@@ -84,7 +87,7 @@ void CScreenRecord::vNote(const SBox& box) {
 
 void CScreenRecord::vNoteText(const char* szText, float fLeft, float fTop, float fRight, float fBottom,
                               const void* poOwner) {
-  vNoteBox(eText, szText, fLeft, fTop, fRight, fBottom, poOwner, poOwner);
+  vNoteBox(eText, szText, fLeft, fTop, fRight, fBottom, poOwner, poOwner, false);
 }
 
 void CScreenRecord::vNoteText(const char* szText, const CTaggedTextParser& placed, const void* poOwner) {
@@ -95,12 +98,12 @@ void CScreenRecord::vNoteText(const char* szText, const CTaggedTextParser& place
 }
 
 void CScreenRecord::vNotePanel(const char* szWhat, float fLeft, float fTop, float fRight, float fBottom,
-                               const void* poOwner) {
-  vNoteBox(ePanel, szWhat, fLeft, fTop, fRight, fBottom, poOwner, poOwner);
+                               const void* poOwner, bool bOpaque) {
+  vNoteBox(ePanel, szWhat, fLeft, fTop, fRight, fBottom, poOwner, poOwner, bOpaque);
 }
 
 void CScreenRecord::vNoteBox(EKind eKind, const char* szName, float fLeft, float fTop, float fRight, float fBottom,
-                             const void* poOwner, const void* poWhole) {
+                             const void* poOwner, const void* poWhole, bool bOpaque) {
   // Outside a frame nothing is noted: its name is not even copied.
   if (!m_bOpen) return;
   SBox box;
@@ -112,12 +115,13 @@ void CScreenRecord::vNoteBox(EKind eKind, const char* szName, float fLeft, float
   std::snprintf(box.szName, sizeof box.szName, "%s", szName != nullptr ? szName : "");
   box.poOwner = poOwner;
   box.poWhole = poWhole;
+  box.bOpaque = eKind == ePanel && bOpaque;
   box.nLayer = 0;
   vNote(box);
 }
 
 bool CScreenRecord::bOverEachOther(const SBox& a, const SBox& b) {
-  if (a.nLayer != b.nLayer) return false;
+  if (a.nLayer != b.nLayer && (a.nLayer > b.nLayer ? a : b).bOpaque) return false;
   if (fLesser(a.fRight, b.fRight) - fGreater(a.fLeft, b.fLeft) <= kLeastOverlap) return false;
   if (fLesser(a.fBottom, b.fBottom) - fGreater(a.fTop, b.fTop) <= kLeastOverlap) return false;
   if (bIsBoxOf(a, b) || bIsBoxOf(b, a)) return false;
@@ -126,6 +130,19 @@ bool CScreenRecord::bOverEachOther(const SBox& a, const SBox& b) {
   // shade offset, is the text and its shadow.
   if (a.eKind == ePanel && b.eKind == ePanel) return false;
   return !(a.eKind == eText && b.eKind == eText && std::strcmp(a.szName, b.szName) == 0);
+}
+
+bool CScreenRecord::bHiddenBetween(int i, int j) const {
+  const SBox& a = m_aoBoxes[i];
+  const SBox& b = m_aoBoxes[j];
+  if (a.nLayer == b.nLayer) return false;
+  const SBox meet = {ePanel, fGreater(a.fLeft, b.fLeft), fGreater(a.fTop, b.fTop), fLesser(a.fRight, b.fRight),
+                     fLesser(a.fBottom, b.fBottom), "", nullptr, nullptr, false, 0};
+  for (int k = i + 1; k < j; ++k) {
+    const SBox& cover = m_aoBoxes[k];
+    if (cover.bOpaque && cover.nLayer > a.nLayer && bHolds(cover, meet)) return true;
+  }
+  return false;
 }
 
 int CScreenRecord::nPairRank(const SBox& a, const SBox& b) { return (a.eKind == ePanel) + (b.eKind == ePanel); }
@@ -144,7 +161,7 @@ void CScreenRecord::vCloseFrame(bool bShown) {
   for (int j = 1; j < m_nBoxes && bestRank > 0; ++j) {
     for (int i = 0; i < j && bestRank > 0; ++i) {
       const int rank = nPairRank(m_aoBoxes[i], m_aoBoxes[j]);
-      if (rank >= bestRank || !bOverEachOther(m_aoBoxes[i], m_aoBoxes[j])) continue;
+      if (rank >= bestRank || !bOverEachOther(m_aoBoxes[i], m_aoBoxes[j]) || bHiddenBetween(i, j)) continue;
       bestRank = rank;
       first = i;
       second = j;

@@ -50,6 +50,8 @@ struct GFxHostDrawn {
   // A panel that covers the whole stage, or one of a clip's shapes that do so together (a
   // tint, a veil, a frame round the screen: part of the screen, not a box).
   bool bCoversStage;
+  // A panel nothing shows through: a fill at full alpha.
+  bool bOpaque;
 };
 typedef void (*GFxHostDrawnListener)(const GFxHostDrawn& drawn, void* user);
 // Every Display from now on, on whichever thread, reports each thing it draws to the

@@ -48,6 +48,10 @@ struct SVuiComponentDef {
   float fMinimum;
   float fMaximum;
   float fStep;
+  // A tile list's icons: the symbol shown in each tile, at the frame labelled by the tile's
+  // item property named here (string indices, or none).
+  UInt16 nIconSymbol;
+  UInt16 nIconProperty;
 };
 
 struct SVuiItemDef {

@@ -13,7 +13,10 @@
 //       y down from the top of the em)
 //   u16 bitmap count, each: u16 name, u16 file (a ".tga" beside the movie)
 //   u16 clip definition count (definition 0 is the movie's root), each:
-//       u16 frame count, the component record (kVuiComponentBytes)
+//       u16 frame count, the component record (kVuiComponentBytes: u8 kind, f32 width,
+//           f32 row height, u16 rows, u16 font, f32 text size, u32 text, highlight,
+//           disabled and back colours, f32 minimum, maximum, step; then, from version 2,
+//           kVuiComponentIconBytes: u16 icon symbol, u16 icon property, kVuiNone for none)
 //       u16 item count, each: u8 kind, then by kind
 //           fill:   f32 x, y, w, h, u32 colour
 //           line:   f32 x, y, w, h, u32 colour, f32 thickness
@@ -39,7 +42,9 @@
 
 const char kVuiMagicPlain[4] = {'V', 'U', 'I', 'M'};
 const char kVuiMagicZlib[4] = {'V', 'U', 'I', 'Z'};
-const uint16_t kVuiVersion = 1;
+const uint16_t kVuiVersion = 2;
+// The oldest version the kit still reads (its components have no icons).
+const uint16_t kVuiOldestVersion = 1;
 const uint16_t kVuiNone = 0xFFFF;
 
 // What the reader accepts.
@@ -77,6 +82,8 @@ const float kVuiMaxFrameRate = 120.0f;
 // Stored sizes of the fixed records, in bytes.
 const int kVuiHeaderBytes = 2 + 2 + 4 * 3 + 4;
 const int kVuiComponentBytes = 1 + 4 + 4 + 2 + 2 + 4 + 4 * 4 + 4 * 3;
+// Version 2's component record ends in the icon symbol and property; version 1's has neither.
+const int kVuiComponentIconBytes = 2 + 2;
 const int kVuiChildBytes = 1 + 2 + 2 + 4 * 6 + 1;
 const int kVuiChildClipBytes = 2;
 const int kVuiChildTextBytes = 2 + 4 + 4 + 1 + 1 + 1 + 4 + 4 + 2;

@@ -139,7 +139,8 @@ class CVuiBodyReader {
     m_oData.fFrameRate = m_oIn.f32();
     m_oData.nBackground = m_oIn.u32();
     if (m_oIn.failed()) return fail("header");
-    if (m_oData.nVersion != kVuiVersion) return failf("version %u (this kit reads %u)", m_oData.nVersion, kVuiVersion);
+    if (m_oData.nVersion < kVuiOldestVersion || m_oData.nVersion > kVuiVersion)
+      return failf("version %u (this kit reads %u to %u)", m_oData.nVersion, kVuiOldestVersion, kVuiVersion);
     if (flags != 0) return failf("unknown flags 0x%x", flags);
     if (!(m_oData.fStageWidth > 0.0f && m_oData.fStageWidth <= kVuiMaxStageSize && m_oData.fStageHeight > 0.0f &&
           m_oData.fStageHeight <= kVuiMaxStageSize))
@@ -235,9 +236,16 @@ class CVuiBodyReader {
     c.fMinimum = m_oIn.f32();
     c.fMaximum = m_oIn.f32();
     c.fStep = m_oIn.f32();
+    c.nIconSymbol = c.nIconProperty = kVuiNone;
+    if (m_oData.nVersion >= 2) {
+      c.nIconSymbol = m_oIn.u16();
+      c.nIconProperty = m_oIn.u16();
+    }
     if (!truncated("component")) return false;
     if (c.eKind >= kVuiComponentKindCount) return failf("component kind %u", c.eKind);
-    if (!stringIndex(c.nFont, true, "a component's font")) return false;
+    if (!stringIndex(c.nFont, true, "a component's font") || !stringIndex(c.nIconSymbol, true, "a component's icons") ||
+        !stringIndex(c.nIconProperty, true, "a component's icon property"))
+      return false;
     if (!finite(c.fWidth, "component width") || !finite(c.fRowHeight, "row height") ||
         !finite(c.fTextSize, "text size") || !finite(c.fMinimum, "minimum") || !finite(c.fMaximum, "maximum") ||
         !finite(c.fStep, "step"))

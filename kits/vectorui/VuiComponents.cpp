@@ -2,7 +2,9 @@
 // is members of their clip, so movies and programs read and set it as any member:
 //   every kind: "focused" (keys go to the topmost focused component), "selectedIndex"
 //   list, tile list: "m_aszListItems" (texts), "m_abEnabled", "scrollPosition"; the tile
-//       list also "m_aoItemProperties" (a tile whose "locked" is true is drawn dimmed),
+//       list also "m_aoItemProperties" (a tile whose "locked" is true is drawn dimmed; with
+//       the movie's "icons SYMBOL PROPERTY", a tile whose PROPERTY is set shows SYMBOL at the
+//       frame it labels, child "icon<tile>", in place of its text),
 //       "columnCount", "columnWidth", "wrapping"; the list
 //       also "m_aoRowControls": per row an object with a stepper's "m_aszOptions" and
 //       "selectedIndex", or a slider's "minimum", "maximum", "snapInterval" and "value"
@@ -24,6 +26,8 @@ namespace {
 const unsigned kVuiKeyEnter = 13, kVuiKeyEscape = 27, kVuiKeyLeft = 37, kVuiKeyUp = 38, kVuiKeyRight = 39,
                kVuiKeyDown = 40;
 const float kVuiItemPadding = 6.0f;
+// A locked tile's icon shows faint, as its tile does.
+const float kVuiLockedIconAlpha = 35.0f;
 
 // A number from a movie or a program as an int, when it is one this kit can count with.
 int vuiToInt(double number, int fallback) {
@@ -396,6 +400,33 @@ bool vuiDialogMethod(CVuiMovieViewImpl& view, CVuiClip& clip, const char* name, 
   return false;
 }
 
+// The name of a tile's icon clip, a child of the tile list.
+void vuiTileIconName(char* out, size_t size, int tile) { snprintf(out, size, "icon%d", tile); }
+
+// A tile list with icons shows the icon symbol in the tile, at the frame its icon property
+// labels: the clip is attached the first time the property is set.
+void vuiSetTileIcon(CVuiMovieViewImpl& view, CVuiClip& clip, int tile, const char* property, const SVuiValue& value) {
+  const SVuiComponentDef& params = vuiParams(clip);
+  if (params.eKind != kVuiComponentTileList || params.nIconSymbol == kVuiNone || !value.isString()) return;
+  const CVuiMovieData& data = clip.m_poMovie->data();
+  if (std::strcmp(property, data.string(params.nIconProperty)) != 0) return;
+  char name[24];
+  vuiTileIconName(name, sizeof name, tile);
+  CVuiDisplay* shown = clip.findChild(name);
+  SVuiValue icon = shown != nullptr ? SVuiValue::makeNode(shown)
+                                    : view.attach(&clip, clip.m_poMovie, data.string(params.nIconSymbol), name, -1);
+  if (icon.clip() != nullptr) view.gotoFrame(icon.clip(), value, true);
+}
+
+// Takes a tile list's icon clips away with its tiles.
+void vuiRemoveTileIcons(CVuiClip& clip) {
+  if (vuiParams(clip).nIconSymbol == kVuiNone) return;
+  for (int i = clip.childCount() - 1; i >= 0; --i) {
+    CVuiDisplay* child = clip.child(i);
+    if (child->m_poName != nullptr && std::strncmp(child->m_poName->text(), "icon", 4) == 0) clip.removeChild(child);
+  }
+}
+
 // Methods of the item components (lists, tile lists, steppers).
 bool vuiItemMethod(CVuiMovieViewImpl& view, CVuiClip& clip, const char* arrayName, const char* name,
                    const SVuiValue* args, int argCount, SVuiValue* result) {
@@ -415,6 +446,7 @@ bool vuiItemMethod(CVuiMovieViewImpl& view, CVuiClip& clip, const char* arrayNam
     if (properties) properties->erase(0, properties->size());
     CVuiArray* controls = vuiArrayMember(clip, "m_aoRowControls");
     if (controls) controls->erase(0, controls->size());
+    vuiRemoveTileIcons(clip);
     vuiSetNumber(clip, "selectedIndex", 0);
     vuiSetNumber(clip, "scrollPosition", 0);
     return true;
@@ -427,6 +459,7 @@ bool vuiItemMethod(CVuiMovieViewImpl& view, CVuiClip& clip, const char* arrayNam
     const int at = static_cast<int>(index);
     if (at >= properties->size() || !properties->at(at).isObject()) properties->set(at, view.newObject());
     vuiSetMember(properties->at(at), args[1].string(), args[2]);
+    vuiSetTileIcon(view, clip, at, args[1].string(), args[2]);
     return true;
   }
   if (std::strcmp(name, "nGetIndex") == 0) {
@@ -754,6 +787,19 @@ void vuiDrawTileList(CVuiDrawer& drawer, const CVuiClip& clip, const float m[6],
                                         : params.nBackColour;
     drawer.fillRect(m, x + 1.0f, y + 1.0f, cell - 2.0f, cell - 2.0f, back, cx);
     if (i == selected) drawer.outlineRect(m, x, y, cell, cell, 2.0f, params.nHighlightColour, cx);
+    // A tile with an icon shows it in its cell (drawn over the tiles as a child), not its
+    // text; a disabled tile, an empty one, shows none.
+    char name[24];
+    vuiTileIconName(name, sizeof name, i);
+    CVuiDisplay* icon = params.nIconSymbol != kVuiNone ? clip.findChild(name) : nullptr;
+    if (icon != nullptr) {
+      icon->m_bVisible = vuiItemEnabled(clip, i);
+      icon->m_fX = x;
+      icon->m_fY = y;
+      icon->m_fXScale = icon->m_fYScale = cell;
+      icon->m_fAlpha = locked.toBool() ? kVuiLockedIconAlpha : 100.0f;
+      continue;
+    }
     const UInt32 colour = vuiItemEnabled(clip, i) ? params.nTextColour : params.nDisabledColour;
     vuiDrawItemText(drawer, clip, m, cx, items->at(i), x, y, cell, cell, colour, kVuiAlignCenter);
   }

@@ -173,9 +173,9 @@ bool CVuiDrawer::quad(const float m[6], const float corners[4][2], const float u
   return true;
 }
 
-void CVuiDrawer::noteShape(const float box[4]) {
+void CVuiDrawer::noteShape(const float box[4], bool bOpaque) {
   if (!m_bInText) {
-    noteDrawn(false, box, nullptr);
+    noteDrawn(false, box, nullptr, bOpaque);
     return;
   }
   vuiTakeIn(m_afTextBox, box[0], box[1], !m_bTextShown);
@@ -183,9 +183,10 @@ void CVuiDrawer::noteShape(const float box[4]) {
   m_bTextShown = true;
 }
 
-void CVuiDrawer::noteDrawn(bool bText, const float box[4], const char* text) {
+void CVuiDrawer::noteDrawn(bool bText, const float box[4], const char* text, bool bOpaque) {
   GFxHostDrawn drawn;
   drawn.bText = bText;
+  drawn.bOpaque = bOpaque;
   for (int i = 0; i < 4; ++i) drawn.afBox[i] = box[i];
   // Off the screen it is seen by no one (the digit strips wait there).
   if (box[2] <= 0.0f || box[3] <= 0.0f || box[0] >= m_afScreen[0] || box[1] >= m_afScreen[1]) return;
@@ -208,7 +209,8 @@ void CVuiDrawer::fillRect(const float m[6], float x, float y, float w, float h, 
   const float corners[4][2] = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
   const float uv[4][2] = {};
   float box[4];
-  if (quad(m, corners, uv, nullptr, colour, cx, box) && vuiHostListeningToDrawing()) noteShape(box);
+  if (!quad(m, corners, uv, nullptr, colour, cx, box) || !vuiHostListeningToDrawing()) return;
+  noteShape(box, vuiClampByte(vuiAlpha(colour) * cx.afMult[3] + cx.afAdd[3]) == 0xFF);
 }
 
 void CVuiDrawer::outlineRect(const float m[6], float x, float y, float w, float h, float thickness, UInt32 colour,
@@ -229,7 +231,8 @@ void CVuiDrawer::bitmap(const float m[6], const SVuiBitmapDef& bitmap, float x, 
   const float t1 = static_cast<float>(bitmap.nHeight) / bitmap.oTexture.height;
   const float uv[4][2] = {{0, 0}, {s1, 0}, {s1, t1}, {0, t1}};
   float box[4];
-  if (quad(m, corners, uv, &bitmap.oTexture, 0xFFFFFFFF, cx, box) && vuiHostListeningToDrawing()) noteShape(box);
+  // A picture's texels may let through what lies under it.
+  if (quad(m, corners, uv, &bitmap.oTexture, 0xFFFFFFFF, cx, box) && vuiHostListeningToDrawing()) noteShape(box, false);
 }
 
 void CVuiDrawer::drawTextField(CVuiText& field, const float m[6], const SVuiColourTransform& cx) {

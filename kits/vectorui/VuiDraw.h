@@ -73,8 +73,9 @@ class CVuiDrawer {
   void flush();
   // Tells the host's listener of a shape that shows: a panel of the clip being drawn, or a
   // piece of the text being drawn.
-  void noteShape(const float box[4]);
-  void noteDrawn(bool bText, const float box[4], const char* text);
+  // bOpaque: nothing shows through it (a fill at full alpha).
+  void noteShape(const float box[4], bool bOpaque);
+  void noteDrawn(bool bText, const float box[4], const char* text, bool bOpaque);
 
   CVuiMovieViewImpl& m_oView;
   const GXTexObj* m_poBatchTexture;

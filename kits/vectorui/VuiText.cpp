@@ -350,5 +350,5 @@ void CVuiDrawer::text(const float m[6], const SVuiColourTransform& cx, const SVu
   m_bTextShown = false;
   layout.run(utf8 ? utf8 : "", &sink, width, height);
   m_bInText = false;
-  if (m_bTextShown) noteDrawn(true, m_afTextBox, utf8 ? utf8 : "");
+  if (m_bTextShown) noteDrawn(true, m_afTextBox, utf8 ? utf8 : "", false);
 }

@@ -1,5 +1,5 @@
 // The screen fade's flash, the script fade's checks, the message slots, the box behind a
-// message and the timed lights.
+// message (where it stands, how it fades) and the timed lights.
 #include "framework/TaggedText.h"
 #include "game/flow/Game.h"
 
@@ -143,6 +143,22 @@ TEST(GameMessageBackdropTest, TheBoxHoldsTheLinesWhateverTheirOrder) {
     float box[4];
     CGame::messageBackdropBox(parser, 32.0f, 24.0f, 576.0f, 424.0f, box);
     for (int k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(box[k], c.afBox[k]) << k;
+  }
+}
+
+// A boxed message's box fades with its text: whole while the text is, at the text's opacity
+// through its last second, gone with it; never darker than the box's most.
+TEST(GameMessageBackdropTest, TheBoxFadesWithItsText) {
+  const struct {
+    float fTimeLeft;
+    uint32_t nColor;
+    uint32_t nAlpha;
+  } cases[] = {{3.0f, 0xFFFFFFFFu, 0x88u}, {1.0f, 0xFFFFFFFFu, 0x88u}, {0.5f, 0xFFFFFFFFu, 0x44u},
+               {0.1f, 0xFFFFFFFFu, 0x0Eu}, {0.0f, 0xFFFFFFFFu, 0u},     {0.5f, 0x40FFFFFFu, 0x20u},
+               {2.0f, 0x40FFFFFFu, 0x40u}};
+  for (const auto& c : cases) {
+    const float opacity = CGame::messageOpacity(c.fTimeLeft);
+    EXPECT_EQ(CGame::messageBackdropAlpha(c.nColor, opacity), c.nAlpha) << c.fTimeLeft << " " << std::hex << c.nColor;
   }
 }
 

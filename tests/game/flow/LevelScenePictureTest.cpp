@@ -8,7 +8,9 @@
 // camera and its last three messages one above the other; the summit's robot and the hero
 // with the alarm's row under the story's; the gallery of mechanisms' deflective pane of glass
 // beside the hero as the challenge begins, and its challenge screen, which pauses the game,
-// opened with no message held over it; the disc hall's boss seen beyond the hero's guard, the camera
+// opened with no message held over it, and the gallery paused over its first message, the
+// pause list, the mission details with the gallery's own objective and the upgrade overview's
+// icons each standing on opaque panels over it; the disc hall's boss seen beyond the hero's guard, the camera
 // looking over the low south wall behind him, and her last counter fought mid-picture at the
 // north wall's foot with "Counter her!" high above it; the laser works' fight in the open, the boss at
 // the hero's side and neither hiding the other; the submarine pens' jet-boot boss and the hero
@@ -74,6 +76,10 @@ const SLevelSceneRun kLevelSceneRuns[] = {
     {"Level3.lvl", "gallery_mechanisms.pad", nullptr,
      {{585, "mechanisms-challenge-screen-opens-clean", false},
       {680, "mechanisms-glass-pane-as-the-challenge-begins", true}}},
+    {"Level3.lvl", "gallery_mechanisms_paused.pad", nullptr,
+     {{62, "mechanisms-paused-over-the-message", true},
+      {100, "mechanisms-paused-mission-details", false},
+      {195, "mechanisms-paused-upgrade-overview", false}}},
     {"Level2.lvl", "arena.pad", nullptr,
      {{430, "arena-townsman-above-the-first-wave", true}, {2020, "arena-wave-message-above-the-fight", true}}},
     {"Harbour.lvl", "harbour.pad", registerHarbourClasses, {{320, "harbour-boat-ridden-across", true}}},

@@ -186,3 +186,17 @@ TEST_F(CPersistentDataTest, DifficultyScalesAndSkins) {
 }
 
 }  // namespace
+
+// A count of one takes the words for one ("1 prisoner rescued"), any other count the words
+// for many; with no text database loaded the words are the keys themselves.
+TEST(PersistentDataAnnouncementTest, ACountOfOneTakesTheWordsForOne) {
+  const struct {
+    int nCount;
+    const char* szShown;
+  } cases[] = {{1, "1 one"}, {2, "2 many"}, {0, "0 many"}, {9, "9 many"}};
+  for (const auto& c : cases) {
+    char text[64];
+    CPersistentData::vFormatCountAnnouncement(text, sizeof text, "%i %s", c.nCount, "one", "many");
+    EXPECT_STREQ(text, c.szShown) << c.nCount;
+  }
+}

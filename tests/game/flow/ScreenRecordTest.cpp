@@ -1,7 +1,7 @@
 // The record of what a frame draws over the scene: which two boxes are drawn over each other
 // (a banner over a notice, a menu's dialog over a text, two texts) and which are not (a text on
 // its own box, a text and its shadow, the shapes of one picture, boxes that only touch, a
-// menu over the paused picture behind its veil), and how the frames are counted and the
+// menu's opaque panels over the paused picture behind its veil), and how the frames are counted and the
 // first pair named for the closing report.
 #include "game/flow/ScreenRecord.h"
 
@@ -28,8 +28,15 @@ CScreenRecord::SBox box(CScreenRecord::EKind eKind, const char* szName, float fL
   std::snprintf(b.szName, sizeof b.szName, "%s", szName);
   b.poOwner = &kOwners[nOwner];
   b.poWhole = &kOwners[nWhole];
+  b.bOpaque = false;
   b.nLayer = 0;
   return b;
+}
+
+// The panel, nothing showing through it.
+CScreenRecord::SBox opaque(CScreenRecord::SBox panel) {
+  panel.bOpaque = true;
+  return panel;
 }
 
 const CScreenRecord::EKind kText = CScreenRecord::eText, kPanel = CScreenRecord::ePanel;
@@ -134,21 +141,52 @@ TEST_F(CScreenRecordFrames, CountsFramesAndNamesTheFirstFramesMostTellingPair) {
 }
 
 // A menu's veil over the whole screen puts the paused picture behind it: a message under the
-// menu is not drawn over the menu's dialog, but the dialog over the menu's own text is.
-TEST_F(CScreenRecordFrames, AVeilPutsWhatIsUnderItBehind) {
-  const CScreenRecord::SBox underMenu[] = {
-      box(kText, "Wave 4 cleared", 200, 330, 440, 360, kMessage, kMessage),
-      box(kPanel, "screens.movie0.container", 77, 20, 563, 292, kNotice, kNoticeMovie),
-      box(kText, "Orb Magnet", 107, 200, 464, 240, kNoticeText, kNoticeMovie),
-      box(kPanel, "dialog", 133, 300, 507, 460, kDialog, kOther)};
+// menu may lie hidden under the menu's opaque panels, but read through a panel that lets it
+// through, or under a text of the menu, it is drawn over them; the dialog over the menu's own
+// text is drawn over it.
+TEST_F(CScreenRecordFrames, AVeilPutsWhatIsUnderItBehindItsOpaquePanels) {
+  const CScreenRecord::SBox message = box(kText, "Wave 4 cleared", 200, 330, 440, 360, kMessage, kMessage);
+  const CScreenRecord::SBox menu = box(kPanel, "screens.movie0.container", 77, 20, 563, 292, kNotice, kNoticeMovie);
+  const CScreenRecord::SBox menuText = box(kText, "Orb Magnet", 107, 200, 464, 240, kNoticeText, kNoticeMovie);
+  const CScreenRecord::SBox dialog = box(kPanel, "dialog", 133, 300, 507, 460, kDialog, kOther);
+  const CScreenRecord::SBox underMenu[] = {message, menu, menuText, opaque(dialog)};
   frame(underMenu, 4);
   EXPECT_EQ(m_oRecord.nFrames(), 1);
   EXPECT_EQ(std::string(m_oRecord.szFirst(0)), "\"Wave 4 cleared\"") << "without the veil";
   m_oRecord.vReset();
   frame(underMenu, 4, true, 0);
-  EXPECT_EQ(m_oRecord.nFrames(), 0) << "the message is behind the menu's veil";
-  const CScreenRecord::SBox dialogOverText[] = {underMenu[0], underMenu[1], underMenu[2],
-                                                box(kPanel, "dialog", 100, 220, 507, 380, kDialog, kOther)};
+  EXPECT_EQ(m_oRecord.nFrames(), 0) << "the message is hidden behind the menu's veil and its opaque dialog";
+  const CScreenRecord::SBox throughPanel[] = {message, menu, menuText, dialog};
+  frame(throughPanel, 4, true, 0);
+  EXPECT_EQ(m_oRecord.nFrames(), 1) << "read through the dialog's panel";
+  EXPECT_EQ(std::string(m_oRecord.szFirst(0)), "\"Wave 4 cleared\"");
+  EXPECT_EQ(std::string(m_oRecord.szFirst(1)), "panel dialog");
+  // A list's text over the message: on its opaque panel the message is hidden; on a panel
+  // covering only part of where the two meet it still reads through beside it.
+  const CScreenRecord::SBox listText = box(kText, "Mission Details", 180, 320, 420, 350, kNoticeText, kNoticeMovie);
+  const CScreenRecord::SBox list = box(kPanel, "scrollingList", 180, 130, 460, 356, kNotice, kNoticeMovie);
+  const struct {
+    const char* szCase;
+    CScreenRecord::SBox oList;
+    int nFrames;
+  } lists[] = {{"on its opaque panel", opaque(list), 0},
+               {"on its panel that lets the message through", list, 1},
+               {"on an opaque panel that stops short of it", opaque(box(kPanel, "scrollingList", 180, 130, 460, 340,
+                                                                          kNotice, kNoticeMovie)),
+                1}};
+  for (const auto& c : lists) {
+    m_oRecord.vReset();
+    const CScreenRecord::SBox boxes[] = {message, c.oList, listText};
+    frame(boxes, 3, true, 0);
+    EXPECT_EQ(m_oRecord.nFrames(), c.nFrames) << c.szCase;
+  }
+  m_oRecord.vReset();
+  const CScreenRecord::SBox bareText[] = {message, listText};
+  frame(bareText, 2, true, 0);
+  EXPECT_EQ(m_oRecord.nFrames(), 1) << "a menu's text with no panel under it, over the message";
+  m_oRecord.vReset();
+  const CScreenRecord::SBox dialogOverText[] = {message, menu, menuText,
+                                                opaque(box(kPanel, "dialog", 100, 220, 507, 380, kDialog, kOther))};
   frame(dialogOverText, 4, true, 0);
   EXPECT_EQ(m_oRecord.nFrames(), 1);
   EXPECT_EQ(std::string(m_oRecord.szFirst(0)), "\"Orb Magnet\"");

@@ -244,3 +244,50 @@ TEST_F(VectorMovieComponentsTest, AListsRowStepperAndSliderMoveWithinTheirRanges
 }
 
 }  // namespace
+
+// A tile list with icons shows in a tile whose icon property is set the movie's icon symbol,
+// at the frame that property labels (the child "icon<tile>", which takes the tile's text's
+// place); clearing the list takes the icons away with its tiles.
+const char* const kVuiTileIcons = R"(
+movie 640 480 30
+symbol Mark
+  frames 2
+  label 1 round
+  label 2 square
+  stop 1
+  stop 2
+  fill 10 10 80 80 FFFFFFFF
+end
+clip tiles at 10 100
+  component tilelist rowheight 30 rows 3 icons Mark kind
+end
+)";
+
+TEST_F(VectorMovieComponentsTest, ATileListsIconShowsTheFrameItsPropertyLabels) {
+  addMovie("icons.gfx", kVuiTileIcons);
+  GFxMovieView* view = start("icons.gfx");
+  ASSERT_NE(view, nullptr);
+  GFxValue tiles;
+  ASSERT_TRUE(view->GetVariable(&tiles, "_root.tiles"));
+  for (int i = 0; i < 3; ++i) {
+    const GFxValue args[2] = {GFxValue("a"), GFxValue(true)};
+    tiles.Invoke("vAddListItem", nullptr, args, 2);
+  }
+  const GFxValue square[3] = {GFxValue(1.0), GFxValue("kind"), GFxValue("square")};
+  const GFxValue other[3] = {GFxValue(2.0), GFxValue("locked"), GFxValue("square")};
+  tiles.Invoke("vAddItemProperty", nullptr, square, 3);
+  tiles.Invoke("vAddItemProperty", nullptr, other, 3);
+  GFxValue icon, frame;
+  ASSERT_TRUE(view->GetVariable(&icon, "_root.tiles.icon1")) << "the tile whose kind is set";
+  ASSERT_TRUE(icon.GetMember("_currentframe", &frame));
+  EXPECT_EQ(frame.GetNumber(), 2.0) << "\"square\"";
+  EXPECT_FALSE(view->GetVariable(&icon, "_root.tiles.icon0")) << "no kind, no icon";
+  EXPECT_FALSE(view->GetVariable(&icon, "_root.tiles.icon2")) << "another property";
+  const GFxValue round[3] = {GFxValue(1.0), GFxValue("kind"), GFxValue("round")};
+  tiles.Invoke("vAddItemProperty", nullptr, round, 3);
+  ASSERT_TRUE(view->GetVariable(&icon, "_root.tiles.icon1"));
+  ASSERT_TRUE(icon.GetMember("_currentframe", &frame));
+  EXPECT_EQ(frame.GetNumber(), 1.0) << "the same icon, at \"round\"";
+  tiles.Invoke("vClearListItems", nullptr, nullptr, 0);
+  EXPECT_FALSE(view->GetVariable(&icon, "_root.tiles.icon1")) << "gone with the tiles";
+}

@@ -147,7 +147,8 @@ TEST_F(VectorMovieLoadTest, BadCountsAndReferencesAreRefused) {
     void (*change)(SVmMovie&);
     const char* szReason;
   } cases[] = {
-      {"version", [](SVmMovie& m) { m.nVersion = 2; }, "version 2"},
+      {"version", [](SVmMovie& m) { m.nVersion = 3; }, "version 3"},
+      {"no version", [](SVmMovie& m) { m.nVersion = 0; }, "version 0"},
       {"stage", [](SVmMovie& m) { m.fWidth = 0; }, "stage size"},
       {"frame rate", [](SVmMovie& m) { m.fFrameRate = 1000; }, "frame rate"},
       // A rate so small that a frame lasts forever would stop time (found by fuzzing).

@@ -100,10 +100,9 @@ void ComboMultiplierControl::vUpdate(float seconds) {
   if (count < 2 && shown >= 2) {
     if (m_nMultiplier != 0) vTakeBadgeDown();
     vSetComboCounterDigits(0);
-    if (!m_bCounterOutroPlayed) {
-      m_oCounter.GotoAndPlay("outro_quick");
-      m_bCounterOutroPlayed = true;
-    }
+    // The outro leaves the counter faded, not gone: after it the faded counter goes too.
+    m_oCounter.GotoAndPlay(m_bCounterOutroPlayed ? "outro_end" : "outro_quick");
+    m_bCounterOutroPlayed = true;
   } else if (count >= 2 && shown < 2) {
     vSetComboCounterDigits(count);
     m_bCounterOutroPlayed = false;

@@ -237,6 +237,12 @@ end
 clip away at 1000 0
   fill 0 0 10 10 FFFFFFFF
 end
+clip glass at 150 20
+  fill 0 0 40 40 101828E0
+end
+clip faded at 200 20 alpha 50
+  fill 0 0 40 40 101828FF
+end
 )";
 
 struct SDrawnCopy {
@@ -246,12 +252,13 @@ struct SDrawnCopy {
   const void* poClip;
   const void* poMovieRoot;
   bool bCoversStage;
+  bool bOpaque;
 };
 
 void copyDrawn(const GFxHostDrawn& drawn, void* user) {
   static_cast<std::vector<SDrawnCopy>*>(user)->push_back(
       {drawn.bText, {drawn.afBox[0], drawn.afBox[1], drawn.afBox[2], drawn.afBox[3]}, drawn.pszText, drawn.poClip,
-       drawn.poMovieRoot, drawn.bCoversStage});
+       drawn.poMovieRoot, drawn.bCoversStage, drawn.bOpaque});
 }
 
 TEST_F(CVectorMovieDrawTest, WhatIsDrawnGoesToTheListener) {
@@ -269,8 +276,8 @@ TEST_F(CVectorMovieDrawTest, WhatIsDrawnGoesToTheListener) {
   view->Display();
   CScaleformGFx::endRendering();
   // The stage is shown at twice its size: the box at (20, 20) of it stands at (40, 40).
-  ASSERT_EQ(drawn.size(), 9u) << "the movie's background, two halves of the veil, the box, the four sides of its "
-                                 "outline, the text";
+  ASSERT_EQ(drawn.size(), 11u) << "the movie's background, two halves of the veil, the box, the four sides of its "
+                                  "outline, the text, the glass and the faded box";
   for (int i = 0; i < 3; ++i) {
     EXPECT_FALSE(drawn[i].bText);
     EXPECT_TRUE(drawn[i].bCoversStage) << "the background, and the veil's shapes together, cover the stage";
@@ -297,6 +304,15 @@ TEST_F(CVectorMovieDrawTest, WhatIsDrawnGoesToTheListener) {
   EXPECT_LT(text.afBox[2], 160.0f);
   EXPECT_LT(text.afBox[3], 88.0f);
   EXPECT_GT(text.afBox[2] - text.afBox[0], 20.0f);
+  // Only a fill at full alpha hides what lies under it: not the veil, the glass's nor a
+  // fill of full alpha in a clip at half.
+  EXPECT_FALSE(drawn[1].bOpaque) << "the veil";
+  EXPECT_TRUE(drawn[3].bOpaque) << "the box";
+  EXPECT_FALSE(text.bOpaque);
+  EXPECT_EQ(drawn[9].szText, "_level0.glass");
+  EXPECT_FALSE(drawn[9].bOpaque);
+  EXPECT_EQ(drawn[10].szText, "_level0.faded");
+  EXPECT_FALSE(drawn[10].bOpaque);
 }
 
 // The sample disc's save slots with the game's own font: a used slot's line, as long as
@@ -337,7 +353,7 @@ void noteDrawnInRecord(const GFxHostDrawn& drawn, void* user) {
   }
   static_cast<CScreenRecord*>(user)->vNoteBox(drawn.bText ? CScreenRecord::eText : CScreenRecord::ePanel,
                                               drawn.pszText, drawn.afBox[0], drawn.afBox[1], drawn.afBox[2],
-                                              drawn.afBox[3], drawn.poClip, drawn.poMovieRoot);
+                                              drawn.afBox[3], drawn.poClip, drawn.poMovieRoot, drawn.bOpaque);
 }
 
 // The sample disc's options menu, which the extras use, in the game's font: the extras'

@@ -1,5 +1,5 @@
 // The combo counter and the experience badge over the sample HUD movie: the digits of a
-// count, the badge by the thresholds and the upgrades owned, the two ways the counter goes
+// count, the badge by the thresholds and the upgrades owned, the ways the counter goes
 // when a combo ends, and the badge's "xp" in German.
 #include "core/Language.h"
 #include "core/math/MathUtil.h"
@@ -15,7 +15,8 @@
 namespace {
 
 // The movie's counter labels and the "xp" look for German.
-const double kComboIntroFrame = 2.0, kComboUpdateFrame = 5.0, kComboOutroFrame = 8.0, kComboOutroQuickFrame = 13.0;
+const double kComboIntroFrame = 2.0, kComboUpdateFrame = 5.0, kComboOutroFrame = 8.0, kComboOutroQuickFrame = 13.0,
+             kComboOutroEndFrame = 17.0;
 const double kComboGermanFrame = 2.0;
 
 class CComboMultiplierControlTest : public CHudControlTest {
@@ -110,7 +111,9 @@ TEST_F(CComboMultiplierControlTest, TheBadgeComesFromTheTenthHitOnlyWithItsUpgra
   EXPECT_EQ(m_poCombo->m_nMultiplier, 0);
 }
 
-TEST_F(CComboMultiplierControlTest, ACombosEndPlaysOutroQuickUnlessItsOutroHasPlayed) {
+// A combo that has ended leaves nothing of its counter on screen, however it ended: at once
+// with the quick outro, or faded first by the outro and then gone from that faded look.
+TEST_F(CComboMultiplierControlTest, ACombosEndTakesItsCounterOffTheScreen) {
   start();
   // Ended with 70 per cent of its time left: the quick outro.
   for (int count = 2; count <= 5; ++count) combo(count);
@@ -119,15 +122,20 @@ TEST_F(CComboMultiplierControlTest, ACombosEndPlaysOutroQuickUnlessItsOutroHasPl
   combo(0, 0.7f);
   EXPECT_EQ(hudFrame(m_poCombo->m_oCounter), kComboOutroQuickFrame);
   EXPECT_EQ(digits(), "");
-  // Run down to 60 per cent first: the outro, once, and no quick one at the end.
+  for (int frame = 0; frame < 5; ++frame) combo(0, 0.7f);
+  EXPECT_FALSE(hudVisible(m_poCombo->m_oCounter)) << "gone after the quick outro";
+  // Run down to 60 per cent first: the outro, once; at the end the faded counter goes.
   for (int count = 2; count <= 5; ++count) combo(count);
   combo(5, 0.6f);
   EXPECT_EQ(hudFrame(m_poCombo->m_oCounter), kComboOutroFrame);
-  for (int frame = 0; frame < 3; ++frame) combo(5, 0.5f);
+  for (int frame = 0; frame < 8; ++frame) combo(5, 0.5f);
   EXPECT_GT(hudFrame(m_poCombo->m_oCounter), kComboOutroFrame) << "played once: it goes on";
+  EXPECT_TRUE(hudVisible(m_poCombo->m_oCounter)) << "faded, the combo still running";
   combo(0, 0.5f);
-  EXPECT_GT(hudFrame(m_poCombo->m_oCounter), kComboOutroFrame);
-  EXPECT_LT(hudFrame(m_poCombo->m_oCounter), kComboOutroQuickFrame);
+  EXPECT_EQ(hudFrame(m_poCombo->m_oCounter), kComboOutroEndFrame);
+  EXPECT_EQ(digits(), "");
+  for (int frame = 0; frame < 5; ++frame) combo(0, 0.5f);
+  EXPECT_FALSE(hudVisible(m_poCombo->m_oCounter)) << "no faded \"HITS\" left after the combo";
   EXPECT_TRUE(m_poCombo->m_bCounterOutroPlayed);
 }
 
