@@ -613,6 +613,9 @@ class CPortalSet {
   bool loadDoorwaysAndBreakers(CInStream& stream, String& error);
   bool loadBrushes(CInStream& stream, String& error);
   bool checkSetFileIndices(String& error) const;
+  // Every room's streamed block lies inside the file (fileLength bytes; below 0 when the
+  // stream cannot tell): a cut file is refused here, not found out a read at a time in play.
+  bool checkRoomStreamsInFile(int fileLength, String& error) const;
   void buildProbePositions();
   void buildWorldStructures(String& error);
   // The set tree and the broadphase's quadtree over the loaded rooms.
