@@ -506,9 +506,19 @@ class CGameBase {
   bool readSectionLine(class CReader& reader, const String& tag, String& error);
   bool readActorGroupLine(class CReader& reader, const String& tag, String& error);
   bool readCinematListLine(class CReader& reader, String& error);
-  // The actor's event bindings that name a function no script has, each a warning naming
-  // the binding, the function and where the level's files wrote it.
-  void warnOfMissingEventFunctions(const CActor& actor, CStrList& warnings) const;
+  // The entity's event bindings (an actor's, a cinematic event's) that name a function no
+  // script has, each a warning naming the binding, the function and where the level's files
+  // wrote it.
+  // owner is the warning's prefix ("Event 'Lever': "; empty for an actor, whose warnings
+  // are prefixed with its name).
+  void warnOfMissingEventFunctions(const CEntity& entity, const char* owner, CStrList& warnings) const;
+  // The cinematic's events and its skip subroutine that name a function no script has.
+  void warnOfMissingCinematFunctions(const CCinemat& cinemat, CStrList& warnings) const;
+  // " (in <file>, line <n>)" for what the level's files wrote last for the owner's property
+  // (the property null: a cinematic's skip subroutine); empty when they wrote none.
+  void describeLevelEventPlace(const void* owner, const CEntityProperty* property, String& where) const;
+  // Turns the event lines one block noted into the places of the file being read.
+  void keepLevelEventPlaces(int file);
   // Runs the script thread again and again while it idles, then kills it; the last
   // result (negative on failure, with the message in error).
   int runScriptThreadToEnd(int slot, String& error);
@@ -533,18 +543,19 @@ class CGameBase {
   void listNearCharacter(CActor* character, float fDistanceSquared, int firstReplaceable);
 
   Array<CActorGroup> m_actorGroups;
-  // Where the level's files wrote each event binding of an actor, for the warning that
-  // names a binding whose function no script has: noted as the files are read, kept until
-  // the level goes (a restart in place reads no file and warns no more).
+  // Where the level's files wrote each event binding of an actor or a cinematic event, and
+  // each cinematic's skip subroutine, for the warning that names a binding whose function
+  // no script has: noted as the files are read, kept until the level goes (a restart in
+  // place reads no file and warns no more).
   struct SLevelEventPlace {
-    const CActor* poActor;  // compared only, never followed
-    const CEntityProperty* poProperty;
+    const void* poOwner;  // the entity, or the cinematic; compared only, never followed
+    const CEntityProperty* poProperty;  // null: the cinematic's skip subroutine
     int nFile;  // in m_levelEventFiles
     int nLine;
   };
   Array<SLevelEventPlace> m_levelEventPlaces;
   CStrList m_levelEventFiles;
-  Array<SEventPropertyLine> m_actorEventLines;  // one actor block's, before they become places
+  Array<SEventPropertyLine> m_blockEventLines;  // one block's, before they become places
   int m_nNameIndexCount = -1;
   CActor* m_apNameIndex[kMaxSetActors];
   int m_nRenderActorCount = 0;

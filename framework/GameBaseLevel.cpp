@@ -15,6 +15,7 @@
 #include "entity/EntityHandleBase.h"
 #include "entity/EntityProperty.h"
 #include "framework/cinematics/Cinemat.h"
+#include "framework/cinematics/CinematEventBase.h"
 #include "framework/cinematics/StreamingCinemat.h"
 #include "framework/subtitles/SubtitleCache.h"
 #include "game/actors/Actor.h"
@@ -197,11 +198,11 @@ bool CGameBase::readLevelFile(CInStream& stream, const char* fileName, String& e
     if (!bOk) nameLevelFilePlace(reader, fileName, error);
   }
   if (!bOk) unloadLevel();
-  // Each actor's event places together, for the warnings when the level gets ready.
+  // Each owner's event places together, for the warnings when the level gets ready.
   if (bOk && m_levelEventPlaces.n() > 1)
     std::stable_sort(&m_levelEventPlaces[0], &m_levelEventPlaces[0] + m_levelEventPlaces.n(),
                      [](const SLevelEventPlace& a, const SLevelEventPlace& b) {
-                       return std::less<const CActor*>()(a.poActor, b.poActor);
+                       return std::less<const void*>()(a.poOwner, b.poOwner);
                      });
   return bOk;
 }
@@ -451,7 +452,7 @@ bool CGameBase::readLevelBlockStart(CReader& reader, const String& tag, SLevelBl
   if (inside.bActors) {
     CActor* actor = nullptr;
     char previousName[CActorBase::kNameSize];
-    m_actorEventLines.n(0);
+    m_blockEventLines.n(0);
     bool bOk = readNamedBlock(
         reader, tag, "actor", error,
         [&] {
@@ -460,14 +461,9 @@ bool CGameBase::readLevelBlockStart(CReader& reader, const String& tag, SLevelBl
           return actor;
         },
         [&](CActor* found, String& readError) {
-          return found->readTextNotingEvents(reader, readError, m_actorEventLines);
+          return found->readTextNotingEvents(reader, readError, m_blockEventLines);
         });
-    for (int i = 0; bOk && i < m_actorEventLines.n(); ++i) {
-      const SEventPropertyLine& noted = m_actorEventLines[i];
-      const int index = m_levelEventPlaces.n();
-      m_levelEventPlaces.n(index + 1);
-      m_levelEventPlaces[index] = {actor, noted.poProperty, inside.nEventFile, noted.nLine};
-    }
+    if (bOk) keepLevelEventPlaces(inside.nEventFile);
     // The actor's properties may have renamed it; the index is rebuilt only then, since a
     // rebuild per actor would make reading a level quadratic.
     if (actor && __qev_stricmp(actor->getName(), previousName) != 0) actorNamesChanged();
@@ -486,17 +482,28 @@ bool CGameBase::readLevelBlockStart(CReader& reader, const String& tag, SLevelBl
   if (!inside.bCinematList && isTag(tag, "cinemat-list")) return start(inside.bCinematList);
   if (!inside.bCinemats && isTag(tag, "cinemats")) return start(inside.bCinemats);
   if (inside.bCinemats) {
-    return readNamedBlock(
+    CCinemat* cinemat = nullptr;
+    m_blockEventLines.n(0);
+    const bool bOk = readNamedBlock(
         reader, tag, "cinemat", error,
         [&] {
           for (int i = 0; i < m_nCinematCount; ++i)
             if (__qev_stricmp(m_apCinemats[i]->getName(), tag) == 0) {
               inside.abCinematRead[i] = true;
-              return m_apCinemats[i];
+              return cinemat = m_apCinemats[i];
             }
           return static_cast<CCinemat*>(nullptr);
         },
-        [&](CCinemat* cinemat, String& readError) { return cinemat->readText(reader, readError); });
+        [&](CCinemat* found, String& readError) {
+          return found->readTextNotingEvents(reader, readError, m_blockEventLines);
+        });
+    if (bOk) keepLevelEventPlaces(inside.nEventFile);
+    if (bOk && cinemat->getSkipSubroutineLine() > 0) {
+      const int index = m_levelEventPlaces.n();
+      m_levelEventPlaces.n(index + 1);
+      m_levelEventPlaces[index] = {cinemat, nullptr, inside.nEventFile, cinemat->getSkipSubroutineLine()};
+    }
+    return bOk;
   }
   error.printf("Unrecognized block-start tag (%s)", static_cast<const char*>(tag));
   return false;
@@ -639,7 +646,11 @@ bool CGameBase::getReady(CStrList& errors, CStrList& warnings, bool bRestart) {
   if (!setupActors(errors, warnings)) return false;
   // The breakers' events name functions of the level script just loaded.
   DynamicString breakerEventErrors;
-  if (!gPortalSet.setupEvents(breakerEventErrors)) {
+  CStrList breakerWarnings;
+  const bool bBreakersBound = gPortalSet.setupEvents(breakerEventErrors, breakerWarnings);
+  // A restart in place warned when the level first got ready.
+  for (int w = 0; !m_bRestartInPlace && w < breakerWarnings.getCount(); ++w) warnings.add(breakerWarnings.get(w));
+  if (!bBreakersBound) {
     errors.add(breakerEventErrors);
     bResult = false;
   }
@@ -656,7 +667,7 @@ bool CGameBase::setupActors(CStrList& errors, CStrList& warnings) {
     DynamicString error;
     bool bOk = a->setupGracefully(error, actorWarnings);
     // A restart in place warned when the level first got ready.
-    if (bOk && !m_bRestartInPlace) warnOfMissingEventFunctions(*a, actorWarnings);
+    if (bOk && !m_bRestartInPlace) warnOfMissingEventFunctions(*a, "", actorWarnings);
     for (int i = 0; i < actorWarnings.getCount(); ++i) warnings.addf("Actor '%s': %s", a->getName(), actorWarnings.get(i));
     if (bOk) {
       a->setupNetworking(kNetCreateLocal);
@@ -669,29 +680,58 @@ bool CGameBase::setupActors(CStrList& errors, CStrList& warnings) {
   return bResult;
 }
 
-void CGameBase::warnOfMissingEventFunctions(const CActor& actor, CStrList& warnings) const {
-  CEntityClassType* type = actor.getClassType();
+void CGameBase::keepLevelEventPlaces(int file) {
+  for (int i = 0; i < m_blockEventLines.n(); ++i) {
+    const SEventPropertyLine& noted = m_blockEventLines[i];
+    const int index = m_levelEventPlaces.n();
+    m_levelEventPlaces.n(index + 1);
+    m_levelEventPlaces[index] = {noted.poEntity, noted.poProperty, file, noted.nLine};
+  }
+}
+
+void CGameBase::describeLevelEventPlace(const void* owner, const CEntityProperty* property, String& where) const {
+  // The places are sorted by owner, each owner's in the order the text wrote them: the
+  // last one counts, as its value does.
+  const SLevelEventPlace* place = nullptr;
+  const SLevelEventPlace* const places = m_levelEventPlaces.n() > 0 ? &m_levelEventPlaces[0] : nullptr;
+  const SLevelEventPlace* const end = places + m_levelEventPlaces.n();
+  const SLevelEventPlace* at = std::lower_bound(places, end, owner, [](const SLevelEventPlace& a, const void* b) {
+    return std::less<const void*>()(a.poOwner, b);
+  });
+  for (; at != end && at->poOwner == owner; ++at)
+    if (at->poProperty == property) place = at;
+  where.empty();
+  if (place && place->nLine > 0) where.printf(" (in %s, line %d)", m_levelEventFiles.get(place->nFile), place->nLine);
+  else if (place) where.printf(" (in %s)", m_levelEventFiles.get(place->nFile));
+}
+
+void CGameBase::warnOfMissingEventFunctions(const CEntity& entity, const char* owner, CStrList& warnings) const {
+  CEntityClassType* type = entity.getClassType();
   for (int p = 0; p < type->getNumProperties(); ++p) {
     const CEntityProperty* property = type->getPropertyByIndex(p);
     if (!CEntityProperty::isEventBinding(property->m_type)) continue;
-    const CEventBase* event = static_cast<const CEventBase*>(property->getAs_void(&actor));
+    const CEventBase* event = static_cast<const CEventBase*>(property->getAs_void(&entity));
     if (!event->namesMissingFunction()) continue;
-    // The places are sorted by actor, each actor's in the order the text wrote them: the
-    // last one counts, as its value does.
-    const SLevelEventPlace* place = nullptr;
-    const SLevelEventPlace* const places = m_levelEventPlaces.n() > 0 ? &m_levelEventPlaces[0] : nullptr;
-    const SLevelEventPlace* const end = places + m_levelEventPlaces.n();
-    const SLevelEventPlace* at = std::lower_bound(places, end, &actor, [](const SLevelEventPlace& a, const CActor* b) {
-      return std::less<const CActor*>()(a.poActor, b);
-    });
-    for (; at != end && at->poActor == &actor; ++at)
-      if (at->poProperty == property) place = at;
     DynamicString where;
-    if (place && place->nLine > 0) where.printf(" (in %s, line %d)", m_levelEventFiles.get(place->nFile), place->nLine);
-    else if (place) where.printf(" (in %s)", m_levelEventFiles.get(place->nFile));
-    warnings.addf("%s = \"%.400s\" names a function no script has: the event never fires%s", property->m_tag,
-                  static_cast<const char*>(event->getData()), static_cast<const char*>(where));
+    describeLevelEventPlace(&entity, property, where);
+    event->warnOfMissingFunction(owner, property->m_tag, where, warnings);
   }
+}
+
+void CGameBase::warnOfMissingCinematFunctions(const CCinemat& cinemat, CStrList& warnings) const {
+  for (int e = 0; e < cinemat.getEventCount(); ++e) {
+    const CCinematEventBase* event = cinemat.getEvent(e);
+    if (!event) continue;
+    DynamicString owner;
+    owner.printf("Event '%s': ", event->eventName);
+    warnOfMissingEventFunctions(*event, owner, warnings);
+  }
+  // The skip subroutine is called as onSkip calls it.
+  CEventCommand skip("void skipCinemat()", 0);
+  skip.setData(cinemat.getSkipSubroutine());
+  DynamicString where;
+  if (skip.namesMissingFunction()) describeLevelEventPlace(&cinemat, nullptr, where);
+  skip.warnOfMissingFunction("", "skipSubroutine", where, warnings);
 }
 
 bool CGameBase::setupCinemats(CStrList& errors, CStrList& warnings) {
@@ -704,6 +744,9 @@ bool CGameBase::setupCinemats(CStrList& errors, CStrList& warnings) {
       cinemat->m_setupFailed = true;
       errors.add(error);
       bResult = false;
+    } else if (!m_bRestartInPlace) {
+      // A restart in place warned when the level first got ready.
+      warnOfMissingCinematFunctions(*cinemat, cinematWarnings);
     }
     for (int w = 0; w < cinematWarnings.getCount(); ++w)
       warnings.addf("Cinemat %s\t%s", cinemat->getName(), cinematWarnings.get(w));

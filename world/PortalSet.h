@@ -554,8 +554,9 @@ class CPortalSet {
   // Every collision part's breaker index: -1, or the breaker whose part table names it.
   void pointRoomPartsToBreakerParts();
   // Binds each breaker's on-broken, then on-get-hurt event; every failure adds a line
-  // "name<tab>error" to errors and makes the result false.
-  bool setupEvents(String& errors);
+  // "name<tab>error" to errors and makes the result false. An event that binds late and
+  // names a function no script has is a warning naming the breaker and the set's file.
+  bool setupEvents(String& errors, CStrList& warnings);
   // While on, the set's geometry streaming keeps every room whose cinematic streaming flag
   // is set resident.
   uint8_t m_bCinematicStreaming = 0;
