@@ -502,7 +502,8 @@ class CGameBase {
   bool readLevelProperty(class CReader& reader, const String& tag, SLevelBlocks& inside, String& error);
   bool readLevelBlockStart(class CReader& reader, const String& tag, SLevelBlocks& inside, String& error);
   bool readLevelBlockEnd(class CReader& reader, const String& tag, SLevelBlocks& inside, String& error);
-  bool readActorListLine(class CReader& reader, const String& tag, String& error);
+  // file: the level file's index in m_levelFileNames.
+  bool readActorListLine(class CReader& reader, const String& tag, int file, String& error);
   bool readSectionLine(class CReader& reader, const String& tag, String& error);
   bool readActorGroupLine(class CReader& reader, const String& tag, String& error);
   bool readCinematListLine(class CReader& reader, String& error);
@@ -517,6 +518,9 @@ class CGameBase {
   // " (in <file>, line <n>)" for what the level's files wrote last for the owner's property
   // (the property null: a cinematic's skip subroutine); empty when they wrote none.
   void describeLevelEventPlace(const void* owner, const CEntityProperty* property, String& where) const;
+  // " (in <file>, line <n>)" for the actor-list line that listed the actor; empty for an
+  // actor no level file listed.
+  void describeLevelActorPlace(const CActor* actor, String& where) const;
   // Turns the event lines one block noted into the places of the file being read.
   void keepLevelEventPlaces(int file);
   // Runs the script thread again and again while it idles, then kills it; the last
@@ -550,11 +554,22 @@ class CGameBase {
   struct SLevelEventPlace {
     const void* poOwner;  // the entity, or the cinematic; compared only, never followed
     const CEntityProperty* poProperty;  // null: the cinematic's skip subroutine
-    int nFile;  // in m_levelEventFiles
+    int nFile;  // in m_levelFileNames
     int nLine;
   };
   Array<SLevelEventPlace> m_levelEventPlaces;
-  CStrList m_levelEventFiles;
+  // The level's files, as its messages name them.
+  CStrList m_levelFileNames;
+  // Where the level's files listed each actor, for a refusal found only once the level is
+  // read (the scripts' export table full); kept until the level goes.
+  struct SLevelActorPlace {
+    const CActor* poActor;  // compared only, never followed
+    int nFile;              // in m_levelFileNames
+    int nLine;
+  };
+  Array<SLevelActorPlace> m_levelActorPlaces;
+  // The actors of the level's list as its files are read, against the lists' size.
+  int m_nListedActorCount = 0;
   Array<SEventPropertyLine> m_blockEventLines;  // one block's, before they become places
   int m_nNameIndexCount = -1;
   CActor* m_apNameIndex[kMaxSetActors];

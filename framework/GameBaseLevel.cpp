@@ -60,7 +60,7 @@ struct CGameBase::SLevelBlocks {
   // The cinematics this file lists start here; each must have its block in the same file.
   int nFirstCinemat = 0;
   bool abCinematRead[kMaxCinemats] = {};
-  int nEventFile = 0;  // the file's name in the list of the event bindings' places
+  int nFile = 0;  // the file's name in the list of the level's files (m_levelFileNames)
 };
 
 extern int gQuitFlag;
@@ -121,6 +121,11 @@ bool readNamedBlock(CReader& reader, const String& tag, const char* what, String
 void soundBankHandler(int tag, const char* name, CInStream& stream) { gSound->loadBank(name, stream); }
 
 // Where in the file reading stopped, after the reason: the item the reader stood at.
+// The one refusal of every limit on a level's actors: what the actor finds no free one of.
+void refuseTooManyActors(const char* actor, const char* room, String& error) {
+  error.printf("Too many actors: actor %s finds no free %s", actor, room);
+}
+
 void nameLevelFilePlace(CReader& reader, const char* fileName, String& error) {
   DynamicString reason;
   reason = error;
@@ -177,7 +182,8 @@ bool CGameBase::readLevelFile(CInStream& stream, const char* fileName, String& e
   CReader reader(stream);
   SLevelBlocks inside;
   inside.nFirstCinemat = m_nCinematCount;
-  inside.nEventFile = m_levelEventFiles.add(fileName ? fileName : "the level text");
+  inside.nFile = m_levelFileNames.add(fileName ? fileName : "the level text");
+  m_nListedActorCount = getActorCount();
   bool bOk = true;
   DynamicString tag;
   while (bOk) {
@@ -272,7 +278,7 @@ bool CGameBase::readLevelProperty(CReader& reader, const String& tag, SLevelBloc
     type->setFileVersion(version);
     return true;
   }
-  if (inside.bActorList) return readActorListLine(reader, tag, error);
+  if (inside.bActorList) return readActorListLine(reader, tag, inside.nFile, error);
   if (inside.bSectionList) return readSectionLine(reader, tag, error);
   int heroNumber = 0;
   if (std::strncmp(tag, "hero_", 5) == 0 && CRWBase::parseTagNumber(static_cast<const char*>(tag) + 5, &heroNumber)) {
@@ -304,7 +310,7 @@ bool CGameBase::readLevelProperty(CReader& reader, const String& tag, SLevelBloc
   return false;
 }
 
-bool CGameBase::readActorListLine(CReader& reader, const String& tag, String& error) {
+bool CGameBase::readActorListLine(CReader& reader, const String& tag, int file, String& error) {
   DynamicString readerError;
   int length = static_cast<int>(strlen(tag));
   if (length > kMaxActorNameLength) {
@@ -319,12 +325,17 @@ bool CGameBase::readActorListLine(CReader& reader, const String& tag, String& er
     error.printf("Failed to read actor-list type for actor %s. %s", static_cast<const char*>(tag), className);
     return false;
   }
-  // Every actor takes a handle slot, and running out of them ends the game: a level that
-  // lists more actors than the table holds is refused here, where its file can be named.
+  // Every actor takes a place in the level's lists and a handle slot, and running out of
+  // either ends the game: a level that lists more actors than they hold is refused here,
+  // where its file can be named.
   const CEntityHandleFactory* handles = CEntityHandleBase::getFactory();
-  if (handles->getFirstFree() >= handles->getCapacity()) {
-    error.printf("Too many actors: actor %s finds no free handle slot (the game holds at most %d entities)",
-                 static_cast<const char*>(tag), handles->getCapacity() - 1);
+  DynamicString room;
+  if (m_nListedActorCount >= kMaxSetActors)
+    room.printf("place in the level (a level holds at most %d actors)", kMaxSetActors);
+  else if (handles->getFirstFree() >= handles->getCapacity())
+    room.printf("handle slot (the game holds at most %d entities)", handles->getCapacity() - 1);
+  if (!room.isEmpty()) {
+    refuseTooManyActors(tag, room, error);
     return false;
   }
   char creationError[256];
@@ -337,6 +348,10 @@ bool CGameBase::readActorListLine(CReader& reader, const String& tag, String& er
   actor->setLevelSection(m_nSectionCount);
   actor->setLocalRole(0);
   addActorToList(actor);
+  ++m_nListedActorCount;
+  const int index = m_levelActorPlaces.n();
+  m_levelActorPlaces.n(index + 1);
+  m_levelActorPlaces[index] = {actor, file, reader.getItemLine()};
   m_bActorListChanged = true;
   markNameIndexStale();
   return true;
@@ -463,7 +478,7 @@ bool CGameBase::readLevelBlockStart(CReader& reader, const String& tag, SLevelBl
         [&](CActor* found, String& readError) {
           return found->readTextNotingEvents(reader, readError, m_blockEventLines);
         });
-    if (bOk) keepLevelEventPlaces(inside.nEventFile);
+    if (bOk) keepLevelEventPlaces(inside.nFile);
     // The actor's properties may have renamed it; the index is rebuilt only then, since a
     // rebuild per actor would make reading a level quadratic.
     if (actor && __qev_stricmp(actor->getName(), previousName) != 0) actorNamesChanged();
@@ -497,11 +512,11 @@ bool CGameBase::readLevelBlockStart(CReader& reader, const String& tag, SLevelBl
         [&](CCinemat* found, String& readError) {
           return found->readTextNotingEvents(reader, readError, m_blockEventLines);
         });
-    if (bOk) keepLevelEventPlaces(inside.nEventFile);
+    if (bOk) keepLevelEventPlaces(inside.nFile);
     if (bOk && cinemat->getSkipSubroutineLine() > 0) {
       const int index = m_levelEventPlaces.n();
       m_levelEventPlaces.n(index + 1);
-      m_levelEventPlaces[index] = {cinemat, nullptr, inside.nEventFile, cinemat->getSkipSubroutineLine()};
+      m_levelEventPlaces[index] = {cinemat, nullptr, inside.nFile, cinemat->getSkipSubroutineLine()};
     }
     return bOk;
   }
@@ -567,7 +582,8 @@ void CGameBase::unloadLevel() {
   unloadAllMissions();
   destroyActorGroups();
   m_levelEventPlaces.n(0);
-  m_levelEventFiles.removeAll();
+  m_levelFileNames.removeAll();
+  m_levelActorPlaces.allocate(0);
   while (m_pFirstActor) deleteActor(m_pFirstActor);
   while (m_pFirstRecycled) deleteActor(m_pFirstRecycled);
   gChunks->reset();
@@ -689,6 +705,17 @@ void CGameBase::keepLevelEventPlaces(int file) {
   }
 }
 
+void CGameBase::describeLevelActorPlace(const CActor* actor, String& where) const {
+  where.empty();
+  for (int i = 0; i < m_levelActorPlaces.n(); ++i) {
+    const SLevelActorPlace& place = m_levelActorPlaces[i];
+    if (place.poActor != actor) continue;
+    if (place.nLine > 0) where.printf(" (in %s, line %d)", m_levelFileNames.get(place.nFile), place.nLine);
+    else where.printf(" (in %s)", m_levelFileNames.get(place.nFile));
+    return;
+  }
+}
+
 void CGameBase::describeLevelEventPlace(const void* owner, const CEntityProperty* property, String& where) const {
   // The places are sorted by owner, each owner's in the order the text wrote them: the
   // last one counts, as its value does.
@@ -701,8 +728,8 @@ void CGameBase::describeLevelEventPlace(const void* owner, const CEntityProperty
   for (; at != end && at->poOwner == owner; ++at)
     if (at->poProperty == property) place = at;
   where.empty();
-  if (place && place->nLine > 0) where.printf(" (in %s, line %d)", m_levelEventFiles.get(place->nFile), place->nLine);
-  else if (place) where.printf(" (in %s)", m_levelEventFiles.get(place->nFile));
+  if (place && place->nLine > 0) where.printf(" (in %s, line %d)", m_levelFileNames.get(place->nFile), place->nLine);
+  else if (place) where.printf(" (in %s)", m_levelFileNames.get(place->nFile));
 }
 
 void CGameBase::warnOfMissingEventFunctions(const CEntity& entity, const char* owner, CStrList& warnings) const {
@@ -870,7 +897,17 @@ bool CGameBase::exportGlobalsForScript(OstrelProgram* program, String& error, bo
   char declaration[160];
   for (CActor* a = m_pFirstActor; a; a = a->getNextActor()) {
     snprintf(declaration, sizeof(declaration), "%s %s", a->getClassName(), a->getName());
-    if (!OstrelVirtualMachine::exportGlobalVariable(declaration, a, program, &error)) return false;
+    if (OstrelVirtualMachine::exportGlobalVariable(declaration, a, program, &error)) continue;
+    // Every actor is the scripts' to name: a level whose actors fill the export table is
+    // refused as one that fills the game's other tables is, where the actor was listed.
+    if (OstrelVirtualMachine::exportCount >= kOstrelMaxExports) {
+      DynamicString room, where;
+      room.printf("entry in the scripts' export table (it holds at most %d exports)", kOstrelMaxExports);
+      refuseTooManyActors(a->getName(), room, error);
+      describeLevelActorPlace(a, where);
+      error += where;
+    }
+    return false;
   }
   // The set's rooms, lights and breakers must be the level's own: the script was written
   // against that set.

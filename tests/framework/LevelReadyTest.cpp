@@ -176,6 +176,60 @@ TEST_F(CLevelReadyTest, AnEventNamingAFunctionNoScriptHasWarnsWhereTheLevelWrote
   }
 }
 
+// Every table a level's actors fill has one refusal, at the line that lists the actor that
+// finds no room: the level's lists (7000 actors), the handle table (here with slots held by
+// entities outside the level) and the scripts' export table, which fills only as the level
+// gets ready. What was made is released, and the next level gets ready.
+TEST_F(CLevelReadyTest, EveryLimitOfALevelsActorsRefusesItAtTheLineOfTheActorWithoutRoom) {
+  writeScript("test", "void setupLevel()", false);
+  const struct {
+    const char* szLimit;
+    int nActors;
+    int nSlotsHeld;
+    const char* szRoom;
+    bool bAtLoad;  // else as the level gets ready
+  } cases[] = {
+      {"the level's lists", CGameBase::kMaxSetActors + 1, 0, "place in the level (a level holds at most 7000 actors)",
+       true},
+      {"the handle table", CGameBase::kMaxSetActors, 1500, "handle slot (the game holds at most 7999 entities)", true},
+      {"the scripts' export table", kOstrelMaxExports + 1, 0,
+       "entry in the scripts' export table (it holds at most 5120 exports)", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.szLimit);
+    std::vector<std::unique_ptr<CRecordingActor>> held;
+    for (int i = 0; i < c.nSlotsHeld; ++i) held.emplace_back(new CRecordingActor);
+    SLevelWriterText level;
+    for (int i = 0; i < c.nActors; ++i) level.actors.push_back({"W" + std::to_string(i), "CRecordingActor", {}});
+    const std::string text = writeLevelText(level);
+    m_disc.write("world/test.lvl", text);
+    DynamicString error;
+    const bool bLoaded = game().loadLevel("test.lvl", error);
+    EXPECT_NE(bLoaded, c.bAtLoad) << static_cast<const char*>(error);
+    std::string message = static_cast<const char*>(error);
+    if (bLoaded) {
+      CStrList errors, warnings;
+      EXPECT_FALSE(game().getReady(errors, warnings, false));
+      message = errors.getCount() > 0 ? errors.get(0) : "";
+    }
+    const std::string kStart = "Too many actors: actor ";
+    const size_t start = message.find(kStart);
+    ASSERT_NE(start, std::string::npos) << message;
+    const size_t nameAt = start + kStart.size();
+    const std::string name = message.substr(nameAt, message.find(' ', nameAt) - nameAt);
+    EXPECT_EQ(message.substr(nameAt + name.size()), " finds no free " + std::string(c.szRoom) +
+                                                        " (in world\\test.lvl, line " +
+                                                        std::to_string(lineOfText(text, name + " =")) + ")");
+    game().unloadLevel();
+    held.clear();
+    EXPECT_EQ(game().getActorCount(), 0);
+    loadLevel();
+    CStrList errors, warnings;
+    EXPECT_TRUE(game().getReady(errors, warnings, false)) << (errors.getCount() ? errors.get(0) : "");
+    game().unloadLevel();
+  }
+}
+
 // The level's set "yard": one room, one light and one breaker, each with its name; the
 // breaker's on-broken event binds the function text given.
 void writeYardSet(CTempDisc& disc, const std::string& onBroken = "") {
