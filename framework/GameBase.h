@@ -521,6 +521,8 @@ class CGameBase {
   // " (in <file>, line <n>)" for the actor-list line that listed the actor; empty for an
   // actor no level file listed.
   void describeLevelActorPlace(const CActor* actor, String& where) const;
+  // " (in <file>, line <n>)" of a file of m_levelFileNames (" (in <file>)" for line 0).
+  void describeLevelFilePlace(int file, int line, String& where) const;
   // Turns the event lines one block noted into the places of the file being read.
   void keepLevelEventPlaces(int file);
   // Runs the script thread again and again while it idles, then kills it; the last

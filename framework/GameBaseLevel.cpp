@@ -120,12 +120,12 @@ bool readNamedBlock(CReader& reader, const String& tag, const char* what, String
 
 void soundBankHandler(int tag, const char* name, CInStream& stream) { gSound->loadBank(name, stream); }
 
-// Where in the file reading stopped, after the reason: the item the reader stood at.
 // The one refusal of every limit on a level's actors: what the actor finds no free one of.
 void refuseTooManyActors(const char* actor, const char* room, String& error) {
   error.printf("Too many actors: actor %s finds no free %s", actor, room);
 }
 
+// Where in the file reading stopped, after the reason: the item the reader stood at.
 void nameLevelFilePlace(CReader& reader, const char* fileName, String& error) {
   DynamicString reason;
   reason = error;
@@ -710,8 +710,7 @@ void CGameBase::describeLevelActorPlace(const CActor* actor, String& where) cons
   for (int i = 0; i < m_levelActorPlaces.n(); ++i) {
     const SLevelActorPlace& place = m_levelActorPlaces[i];
     if (place.poActor != actor) continue;
-    if (place.nLine > 0) where.printf(" (in %s, line %d)", m_levelFileNames.get(place.nFile), place.nLine);
-    else where.printf(" (in %s)", m_levelFileNames.get(place.nFile));
+    describeLevelFilePlace(place.nFile, place.nLine, where);
     return;
   }
 }
@@ -728,8 +727,12 @@ void CGameBase::describeLevelEventPlace(const void* owner, const CEntityProperty
   for (; at != end && at->poOwner == owner; ++at)
     if (at->poProperty == property) place = at;
   where.empty();
-  if (place && place->nLine > 0) where.printf(" (in %s, line %d)", m_levelFileNames.get(place->nFile), place->nLine);
-  else if (place) where.printf(" (in %s)", m_levelFileNames.get(place->nFile));
+  if (place) describeLevelFilePlace(place->nFile, place->nLine, where);
+}
+
+void CGameBase::describeLevelFilePlace(int file, int line, String& where) const {
+  if (line > 0) where.printf(" (in %s, line %d)", m_levelFileNames.get(file), line);
+  else where.printf(" (in %s)", m_levelFileNames.get(file));
 }
 
 void CGameBase::warnOfMissingEventFunctions(const CEntity& entity, const char* owner, CStrList& warnings) const {
