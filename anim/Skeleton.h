@@ -25,7 +25,9 @@
 class CInStream;
 class CStrList;
 class CSkeletalAnimation;
+class CSkeletalAnimationHierarchyInstance;
 class CSkeletalAnimationHierarchyOutput;
+class CSkeletalAnimationInstance;
 struct SAnimationVarDef;
 struct SGetPoseInfo;
 
@@ -181,7 +183,13 @@ class CSkeleton {
   bool readRangesAndVariables(CInStream& stream, String& error);
   bool readTrees(CInStream& stream, Array<CSkeletalAnimationHierarchyOutput*>& trees, const char* what,
                  String& error);
-  void resolveReferences(Array<CSkeletalAnimationHierarchyOutput*>& trees, bool bLibrary);
+  // Binds every instance node of the trees to the tree it names; one that names none is
+  // listed in messages, naming the skeleton's file and the node.
+  void resolveReferences(Array<CSkeletalAnimationHierarchyOutput*>& trees, bool bLibrary, CStrList& messages);
+  bool bindHierarchyInstance(CSkeletalAnimationHierarchyInstance* node);
+  bool bindLibraryInstance(CSkeletalAnimationInstance* node);
+  void reportUnboundNode(const CSkeletalAnimationHierarchyOutput& tree, const CSkeletalAnimation& node,
+                         const char* what, CStrList& messages) const;
   bool checkTreeDepth(String& error);
   bool cacheTrees(Array<CSkeletalAnimationHierarchyOutput*>& trees, String& error, CStrList& messages);
 

@@ -162,9 +162,12 @@ bool CSkeleton::loadStreamBinary(CInStream& stream, const char* name, String& er
   bRead = bRead && readClassTable(stream, error) && skipAssetBuildDependencyList(stream, error) &&
           readBones(stream, error) && readRangesAndVariables(stream, error) &&
           readTrees(stream, m_library, "library", error) && readTrees(stream, m_animations, "outputs", error);
+  // An unbound reference is listed first: what it leaves out is never cached, so nothing
+  // later names it.
+  CStrList cacheMessages;
   if (bRead) {
-    resolveReferences(m_library, true);
-    resolveReferences(m_animations, false);
+    resolveReferences(m_library, true, cacheMessages);
+    resolveReferences(m_animations, false, cacheMessages);
     bRead = checkTreeDepth(error);
   }
   if (!bRead) {
@@ -173,7 +176,6 @@ bool CSkeleton::loadStreamBinary(CInStream& stream, const char* name, String& er
   }
   // References are bound and the trees measured above: only the caching is left.
   DynamicString cacheError;
-  CStrList cacheMessages;
   if (!cacheTrees(m_animations, cacheError, cacheMessages)) cacheTrees(m_library, cacheError, cacheMessages);
   // Several nodes may name one file: the first drop stands for them all.
   if (cacheMessages.getCount() > 0) m_droppedAnimation = cacheMessages.get(0);
@@ -293,7 +295,8 @@ bool CSkeleton::readTrees(CInStream& stream, Array<CSkeletalAnimationHierarchyOu
   return true;
 }
 
-void CSkeleton::resolveReferences(Array<CSkeletalAnimationHierarchyOutput*>& trees, bool bLibrary) {
+void CSkeleton::resolveReferences(Array<CSkeletalAnimationHierarchyOutput*>& trees, bool bLibrary,
+                                  CStrList& messages) {
   const int libraryOutputHash = CSkeletalAnimationLibraryOutput::registryEntry().getHash();
   for (int t = 0; t < trees.n(); ++t) {
     CSkeletalAnimationHierarchyOutput* tree = trees[t];
@@ -303,23 +306,48 @@ void CSkeleton::resolveReferences(Array<CSkeletalAnimationHierarchyOutput*>& tre
       CSkeletalAnimation* node = tree->getNode(i);
       node->setOwnerHierarchy(tree);
       if (CEntity::cast(node, CSkeletalAnimationHierarchyInstance::registryEntry().getHash())) {
-        for (int a = 0; a < m_animations.n(); ++a) {
-          if (__qev_stricmp(m_animations[a]->getName(), node->getName()) != 0) continue;
-          static_cast<CSkeletalAnimationHierarchyInstance*>(node)->setHierarchy(m_animations[a]);
-          break;
-        }
+        if (!bindHierarchyInstance(static_cast<CSkeletalAnimationHierarchyInstance*>(node)))
+          reportUnboundNode(*tree, *node, "animation tree", messages);
       } else if (CEntity::cast(node, CSkeletalAnimationInstance::registryEntry().getHash())) {
-        for (int l = 0; l < m_library.n(); ++l) {
-          if (__qev_stricmp(m_library[l]->getName(), node->getName()) != 0) continue;
-          // Only a library whose output is a library output can be named.
-          if (CEntity::cast(m_library[l]->getOutput(), libraryOutputHash))
-            static_cast<CSkeletalAnimationInstance*>(node)->setReference(
-                static_cast<CSkeletalAnimationLibraryOutput*>(m_library[l]->getOutput()));
-          break;
-        }
+        if (!bindLibraryInstance(static_cast<CSkeletalAnimationInstance*>(node)))
+          reportUnboundNode(*tree, *node, "library tree", messages);
       }
     }
   }
+}
+
+bool CSkeleton::bindHierarchyInstance(CSkeletalAnimationHierarchyInstance* node) {
+  for (int a = 0; a < m_animations.n(); ++a) {
+    if (__qev_stricmp(m_animations[a]->getName(), node->getName()) != 0) continue;
+    node->setHierarchy(m_animations[a]);
+    return true;
+  }
+  return false;
+}
+
+bool CSkeleton::bindLibraryInstance(CSkeletalAnimationInstance* node) {
+  const int libraryOutputHash = CSkeletalAnimationLibraryOutput::registryEntry().getHash();
+  for (int l = 0; l < m_library.n(); ++l) {
+    if (__qev_stricmp(m_library[l]->getName(), node->getName()) != 0) continue;
+    // Only a library whose output is a library output can be named.
+    if (!CEntity::cast(m_library[l]->getOutput(), libraryOutputHash)) return false;
+    node->setReference(static_cast<CSkeletalAnimationLibraryOutput*>(m_library[l]->getOutput()));
+    return true;
+  }
+  return false;
+}
+
+// An instance left unbound plays nothing, and nothing below it is ever cached: the moves that
+// reach it are lost as a dropped animation file's are, and named the same way.
+void CSkeleton::reportUnboundNode(const CSkeletalAnimationHierarchyOutput& tree, const CSkeletalAnimation& node,
+                                  const char* what, CStrList& messages) const {
+  char file[kNameSize + 8];
+  std::snprintf(file, sizeof file, "%s", m_name);
+  changeExtension(file, ".skb");
+  messages.addf("Skeleton %s cannot play its node '%s' of tree '%s': the skeleton has no %s of that name (in %s\\%s)",
+                m_name, node.getName(), tree.getName(), what, kSkeletalDirectory, file);
+  REDTEXT(DEBUG_CHANNEL_SKELETON, "SKELETON: *ERROR* node '%s' of tree '%s' in skeleton %s names no %s",
+          node.getName(), tree.getName(), m_name, what);
 }
 
 bool CSkeleton::checkTreeDepth(String& error) {
@@ -355,8 +383,8 @@ bool CSkeleton::cacheTrees(Array<CSkeletalAnimationHierarchyOutput*>& trees, Str
 }
 
 bool CSkeleton::postLoadResolveReferences(String& error, CStrList& messages) {
-  resolveReferences(m_library, true);
-  resolveReferences(m_animations, false);
+  resolveReferences(m_library, true, messages);
+  resolveReferences(m_animations, false, messages);
   if (!checkTreeDepth(error)) return true;
   return cacheTrees(m_animations, error, messages) || cacheTrees(m_library, error, messages);
 }

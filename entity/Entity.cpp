@@ -148,6 +148,7 @@ void CEntity::noteEventLine(const char* tag, CReader& reader, Array<SEventProper
   if (!property || !CEntityProperty::isEventBinding(property->m_type)) return;
   const int index = eventLines.n();
   eventLines.n(index + 1);
+  eventLines[index].poEntity = this;
   eventLines[index].poProperty = property;
   eventLines[index].nLine = reader.getItemLine();
 }

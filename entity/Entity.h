@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+class CEntity;
 class CEntityClassType;
 class CEntityProperty;
 class CEntityClassTypeRegistry;
@@ -24,10 +25,11 @@ class String;
 template <class T>
 class Array;
 
-// An event binding property (a command or a condition) that an entity's text wrote, and
-// the line, from 1, of the text it stood on (0 when the reader cannot tell): where to
-// send the author of a binding that names no function.
+// An event binding property (a command or a condition) that an entity's text wrote, the
+// entity, and the line, from 1, of the text it stood on (0 when the reader cannot tell):
+// where to send the author of a binding that names no function.
 struct SEventPropertyLine {
+  const CEntity* poEntity;
   const CEntityProperty* poProperty;
   int nLine;
 };

@@ -502,13 +502,29 @@ class CGameBase {
   bool readLevelProperty(class CReader& reader, const String& tag, SLevelBlocks& inside, String& error);
   bool readLevelBlockStart(class CReader& reader, const String& tag, SLevelBlocks& inside, String& error);
   bool readLevelBlockEnd(class CReader& reader, const String& tag, SLevelBlocks& inside, String& error);
-  bool readActorListLine(class CReader& reader, const String& tag, String& error);
+  // file: the level file's index in m_levelFileNames.
+  bool readActorListLine(class CReader& reader, const String& tag, int file, String& error);
   bool readSectionLine(class CReader& reader, const String& tag, String& error);
   bool readActorGroupLine(class CReader& reader, const String& tag, String& error);
   bool readCinematListLine(class CReader& reader, String& error);
-  // The actor's event bindings that name a function no script has, each a warning naming
-  // the binding, the function and where the level's files wrote it.
-  void warnOfMissingEventFunctions(const CActor& actor, CStrList& warnings) const;
+  // The entity's event bindings (an actor's, a cinematic event's) that name a function no
+  // script has, each a warning naming the binding, the function and where the level's files
+  // wrote it.
+  // owner is the warning's prefix ("Event 'Lever': "; empty for an actor, whose warnings
+  // are prefixed with its name).
+  void warnOfMissingEventFunctions(const CEntity& entity, const char* owner, CStrList& warnings) const;
+  // The cinematic's events and its skip subroutine that name a function no script has.
+  void warnOfMissingCinematFunctions(const CCinemat& cinemat, CStrList& warnings) const;
+  // " (in <file>, line <n>)" for what the level's files wrote last for the owner's property
+  // (the property null: a cinematic's skip subroutine); empty when they wrote none.
+  void describeLevelEventPlace(const void* owner, const CEntityProperty* property, String& where) const;
+  // " (in <file>, line <n>)" for the actor-list line that listed the actor; empty for an
+  // actor no level file listed.
+  void describeLevelActorPlace(const CActor* actor, String& where) const;
+  // " (in <file>, line <n>)" of a file of m_levelFileNames (" (in <file>)" for line 0).
+  void describeLevelFilePlace(int file, int line, String& where) const;
+  // Turns the event lines one block noted into the places of the file being read.
+  void keepLevelEventPlaces(int file);
   // Runs the script thread again and again while it idles, then kills it; the last
   // result (negative on failure, with the message in error).
   int runScriptThreadToEnd(int slot, String& error);
@@ -533,18 +549,30 @@ class CGameBase {
   void listNearCharacter(CActor* character, float fDistanceSquared, int firstReplaceable);
 
   Array<CActorGroup> m_actorGroups;
-  // Where the level's files wrote each event binding of an actor, for the warning that
-  // names a binding whose function no script has: noted as the files are read, kept until
-  // the level goes (a restart in place reads no file and warns no more).
+  // Where the level's files wrote each event binding of an actor or a cinematic event, and
+  // each cinematic's skip subroutine, for the warning that names a binding whose function
+  // no script has: noted as the files are read, kept until the level goes (a restart in
+  // place reads no file and warns no more).
   struct SLevelEventPlace {
-    const CActor* poActor;  // compared only, never followed
-    const CEntityProperty* poProperty;
-    int nFile;  // in m_levelEventFiles
+    const void* poOwner;  // the entity, or the cinematic; compared only, never followed
+    const CEntityProperty* poProperty;  // null: the cinematic's skip subroutine
+    int nFile;  // in m_levelFileNames
     int nLine;
   };
   Array<SLevelEventPlace> m_levelEventPlaces;
-  CStrList m_levelEventFiles;
-  Array<SEventPropertyLine> m_actorEventLines;  // one actor block's, before they become places
+  // The level's files, as its messages name them.
+  CStrList m_levelFileNames;
+  // Where the level's files listed each actor, for a refusal found only once the level is
+  // read (the scripts' export table full); kept until the level goes.
+  struct SLevelActorPlace {
+    const CActor* poActor;  // compared only, never followed
+    int nFile;              // in m_levelFileNames
+    int nLine;
+  };
+  Array<SLevelActorPlace> m_levelActorPlaces;
+  // The actors of the level's list as its files are read, against the lists' size.
+  int m_nListedActorCount = 0;
+  Array<SEventPropertyLine> m_blockEventLines;  // one block's, before they become places
   int m_nNameIndexCount = -1;
   CActor* m_apNameIndex[kMaxSetActors];
   int m_nRenderActorCount = 0;

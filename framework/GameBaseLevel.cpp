@@ -15,6 +15,7 @@
 #include "entity/EntityHandleBase.h"
 #include "entity/EntityProperty.h"
 #include "framework/cinematics/Cinemat.h"
+#include "framework/cinematics/CinematEventBase.h"
 #include "framework/cinematics/StreamingCinemat.h"
 #include "framework/subtitles/SubtitleCache.h"
 #include "game/actors/Actor.h"
@@ -59,7 +60,7 @@ struct CGameBase::SLevelBlocks {
   // The cinematics this file lists start here; each must have its block in the same file.
   int nFirstCinemat = 0;
   bool abCinematRead[kMaxCinemats] = {};
-  int nEventFile = 0;  // the file's name in the list of the event bindings' places
+  int nFile = 0;  // the file's name in the list of the level's files (m_levelFileNames)
 };
 
 extern int gQuitFlag;
@@ -119,6 +120,11 @@ bool readNamedBlock(CReader& reader, const String& tag, const char* what, String
 
 void soundBankHandler(int tag, const char* name, CInStream& stream) { gSound->loadBank(name, stream); }
 
+// The one refusal of every limit on a level's actors: what the actor finds no free one of.
+void refuseTooManyActors(const char* actor, const char* room, String& error) {
+  error.printf("Too many actors: actor %s finds no free %s", actor, room);
+}
+
 // Where in the file reading stopped, after the reason: the item the reader stood at.
 void nameLevelFilePlace(CReader& reader, const char* fileName, String& error) {
   DynamicString reason;
@@ -176,7 +182,8 @@ bool CGameBase::readLevelFile(CInStream& stream, const char* fileName, String& e
   CReader reader(stream);
   SLevelBlocks inside;
   inside.nFirstCinemat = m_nCinematCount;
-  inside.nEventFile = m_levelEventFiles.add(fileName ? fileName : "the level text");
+  inside.nFile = m_levelFileNames.add(fileName ? fileName : "the level text");
+  m_nListedActorCount = getActorCount();
   bool bOk = true;
   DynamicString tag;
   while (bOk) {
@@ -197,11 +204,11 @@ bool CGameBase::readLevelFile(CInStream& stream, const char* fileName, String& e
     if (!bOk) nameLevelFilePlace(reader, fileName, error);
   }
   if (!bOk) unloadLevel();
-  // Each actor's event places together, for the warnings when the level gets ready.
+  // Each owner's event places together, for the warnings when the level gets ready.
   if (bOk && m_levelEventPlaces.n() > 1)
     std::stable_sort(&m_levelEventPlaces[0], &m_levelEventPlaces[0] + m_levelEventPlaces.n(),
                      [](const SLevelEventPlace& a, const SLevelEventPlace& b) {
-                       return std::less<const CActor*>()(a.poActor, b.poActor);
+                       return std::less<const void*>()(a.poOwner, b.poOwner);
                      });
   return bOk;
 }
@@ -271,7 +278,7 @@ bool CGameBase::readLevelProperty(CReader& reader, const String& tag, SLevelBloc
     type->setFileVersion(version);
     return true;
   }
-  if (inside.bActorList) return readActorListLine(reader, tag, error);
+  if (inside.bActorList) return readActorListLine(reader, tag, inside.nFile, error);
   if (inside.bSectionList) return readSectionLine(reader, tag, error);
   int heroNumber = 0;
   if (std::strncmp(tag, "hero_", 5) == 0 && CRWBase::parseTagNumber(static_cast<const char*>(tag) + 5, &heroNumber)) {
@@ -303,7 +310,7 @@ bool CGameBase::readLevelProperty(CReader& reader, const String& tag, SLevelBloc
   return false;
 }
 
-bool CGameBase::readActorListLine(CReader& reader, const String& tag, String& error) {
+bool CGameBase::readActorListLine(CReader& reader, const String& tag, int file, String& error) {
   DynamicString readerError;
   int length = static_cast<int>(strlen(tag));
   if (length > kMaxActorNameLength) {
@@ -318,12 +325,17 @@ bool CGameBase::readActorListLine(CReader& reader, const String& tag, String& er
     error.printf("Failed to read actor-list type for actor %s. %s", static_cast<const char*>(tag), className);
     return false;
   }
-  // Every actor takes a handle slot, and running out of them ends the game: a level that
-  // lists more actors than the table holds is refused here, where its file can be named.
+  // Every actor takes a place in the level's lists and a handle slot, and running out of
+  // either ends the game: a level that lists more actors than they hold is refused here,
+  // where its file can be named.
   const CEntityHandleFactory* handles = CEntityHandleBase::getFactory();
-  if (handles->getFirstFree() >= handles->getCapacity()) {
-    error.printf("Too many actors: actor %s finds no free handle slot (the game holds at most %d entities)",
-                 static_cast<const char*>(tag), handles->getCapacity() - 1);
+  DynamicString room;
+  if (m_nListedActorCount >= kMaxSetActors)
+    room.printf("place in the level (a level holds at most %d actors)", kMaxSetActors);
+  else if (handles->getFirstFree() >= handles->getCapacity())
+    room.printf("handle slot (the game holds at most %d entities)", handles->getCapacity() - 1);
+  if (!room.isEmpty()) {
+    refuseTooManyActors(tag, room, error);
     return false;
   }
   char creationError[256];
@@ -336,6 +348,10 @@ bool CGameBase::readActorListLine(CReader& reader, const String& tag, String& er
   actor->setLevelSection(m_nSectionCount);
   actor->setLocalRole(0);
   addActorToList(actor);
+  ++m_nListedActorCount;
+  const int index = m_levelActorPlaces.n();
+  m_levelActorPlaces.n(index + 1);
+  m_levelActorPlaces[index] = {actor, file, reader.getItemLine()};
   m_bActorListChanged = true;
   markNameIndexStale();
   return true;
@@ -451,7 +467,7 @@ bool CGameBase::readLevelBlockStart(CReader& reader, const String& tag, SLevelBl
   if (inside.bActors) {
     CActor* actor = nullptr;
     char previousName[CActorBase::kNameSize];
-    m_actorEventLines.n(0);
+    m_blockEventLines.n(0);
     bool bOk = readNamedBlock(
         reader, tag, "actor", error,
         [&] {
@@ -460,14 +476,9 @@ bool CGameBase::readLevelBlockStart(CReader& reader, const String& tag, SLevelBl
           return actor;
         },
         [&](CActor* found, String& readError) {
-          return found->readTextNotingEvents(reader, readError, m_actorEventLines);
+          return found->readTextNotingEvents(reader, readError, m_blockEventLines);
         });
-    for (int i = 0; bOk && i < m_actorEventLines.n(); ++i) {
-      const SEventPropertyLine& noted = m_actorEventLines[i];
-      const int index = m_levelEventPlaces.n();
-      m_levelEventPlaces.n(index + 1);
-      m_levelEventPlaces[index] = {actor, noted.poProperty, inside.nEventFile, noted.nLine};
-    }
+    if (bOk) keepLevelEventPlaces(inside.nFile);
     // The actor's properties may have renamed it; the index is rebuilt only then, since a
     // rebuild per actor would make reading a level quadratic.
     if (actor && __qev_stricmp(actor->getName(), previousName) != 0) actorNamesChanged();
@@ -486,17 +497,28 @@ bool CGameBase::readLevelBlockStart(CReader& reader, const String& tag, SLevelBl
   if (!inside.bCinematList && isTag(tag, "cinemat-list")) return start(inside.bCinematList);
   if (!inside.bCinemats && isTag(tag, "cinemats")) return start(inside.bCinemats);
   if (inside.bCinemats) {
-    return readNamedBlock(
+    CCinemat* cinemat = nullptr;
+    m_blockEventLines.n(0);
+    const bool bOk = readNamedBlock(
         reader, tag, "cinemat", error,
         [&] {
           for (int i = 0; i < m_nCinematCount; ++i)
             if (__qev_stricmp(m_apCinemats[i]->getName(), tag) == 0) {
               inside.abCinematRead[i] = true;
-              return m_apCinemats[i];
+              return cinemat = m_apCinemats[i];
             }
           return static_cast<CCinemat*>(nullptr);
         },
-        [&](CCinemat* cinemat, String& readError) { return cinemat->readText(reader, readError); });
+        [&](CCinemat* found, String& readError) {
+          return found->readTextNotingEvents(reader, readError, m_blockEventLines);
+        });
+    if (bOk) keepLevelEventPlaces(inside.nFile);
+    if (bOk && cinemat->getSkipSubroutineLine() > 0) {
+      const int index = m_levelEventPlaces.n();
+      m_levelEventPlaces.n(index + 1);
+      m_levelEventPlaces[index] = {cinemat, nullptr, inside.nFile, cinemat->getSkipSubroutineLine()};
+    }
+    return bOk;
   }
   error.printf("Unrecognized block-start tag (%s)", static_cast<const char*>(tag));
   return false;
@@ -560,7 +582,8 @@ void CGameBase::unloadLevel() {
   unloadAllMissions();
   destroyActorGroups();
   m_levelEventPlaces.n(0);
-  m_levelEventFiles.removeAll();
+  m_levelFileNames.removeAll();
+  m_levelActorPlaces.allocate(0);
   while (m_pFirstActor) deleteActor(m_pFirstActor);
   while (m_pFirstRecycled) deleteActor(m_pFirstRecycled);
   gChunks->reset();
@@ -639,7 +662,11 @@ bool CGameBase::getReady(CStrList& errors, CStrList& warnings, bool bRestart) {
   if (!setupActors(errors, warnings)) return false;
   // The breakers' events name functions of the level script just loaded.
   DynamicString breakerEventErrors;
-  if (!gPortalSet.setupEvents(breakerEventErrors)) {
+  CStrList breakerWarnings;
+  const bool bBreakersBound = gPortalSet.setupEvents(breakerEventErrors, breakerWarnings);
+  // A restart in place warned when the level first got ready.
+  for (int w = 0; !m_bRestartInPlace && w < breakerWarnings.getCount(); ++w) warnings.add(breakerWarnings.get(w));
+  if (!bBreakersBound) {
     errors.add(breakerEventErrors);
     bResult = false;
   }
@@ -656,7 +683,7 @@ bool CGameBase::setupActors(CStrList& errors, CStrList& warnings) {
     DynamicString error;
     bool bOk = a->setupGracefully(error, actorWarnings);
     // A restart in place warned when the level first got ready.
-    if (bOk && !m_bRestartInPlace) warnOfMissingEventFunctions(*a, actorWarnings);
+    if (bOk && !m_bRestartInPlace) warnOfMissingEventFunctions(*a, "", actorWarnings);
     for (int i = 0; i < actorWarnings.getCount(); ++i) warnings.addf("Actor '%s': %s", a->getName(), actorWarnings.get(i));
     if (bOk) {
       a->setupNetworking(kNetCreateLocal);
@@ -669,29 +696,72 @@ bool CGameBase::setupActors(CStrList& errors, CStrList& warnings) {
   return bResult;
 }
 
-void CGameBase::warnOfMissingEventFunctions(const CActor& actor, CStrList& warnings) const {
-  CEntityClassType* type = actor.getClassType();
+void CGameBase::keepLevelEventPlaces(int file) {
+  for (int i = 0; i < m_blockEventLines.n(); ++i) {
+    const SEventPropertyLine& noted = m_blockEventLines[i];
+    const int index = m_levelEventPlaces.n();
+    m_levelEventPlaces.n(index + 1);
+    m_levelEventPlaces[index] = {noted.poEntity, noted.poProperty, file, noted.nLine};
+  }
+}
+
+void CGameBase::describeLevelActorPlace(const CActor* actor, String& where) const {
+  where.empty();
+  for (int i = 0; i < m_levelActorPlaces.n(); ++i) {
+    const SLevelActorPlace& place = m_levelActorPlaces[i];
+    if (place.poActor != actor) continue;
+    describeLevelFilePlace(place.nFile, place.nLine, where);
+    return;
+  }
+}
+
+void CGameBase::describeLevelEventPlace(const void* owner, const CEntityProperty* property, String& where) const {
+  // The places are sorted by owner, each owner's in the order the text wrote them: the
+  // last one counts, as its value does.
+  const SLevelEventPlace* place = nullptr;
+  const SLevelEventPlace* const places = m_levelEventPlaces.n() > 0 ? &m_levelEventPlaces[0] : nullptr;
+  const SLevelEventPlace* const end = places + m_levelEventPlaces.n();
+  const SLevelEventPlace* at = std::lower_bound(places, end, owner, [](const SLevelEventPlace& a, const void* b) {
+    return std::less<const void*>()(a.poOwner, b);
+  });
+  for (; at != end && at->poOwner == owner; ++at)
+    if (at->poProperty == property) place = at;
+  where.empty();
+  if (place) describeLevelFilePlace(place->nFile, place->nLine, where);
+}
+
+void CGameBase::describeLevelFilePlace(int file, int line, String& where) const {
+  if (line > 0) where.printf(" (in %s, line %d)", m_levelFileNames.get(file), line);
+  else where.printf(" (in %s)", m_levelFileNames.get(file));
+}
+
+void CGameBase::warnOfMissingEventFunctions(const CEntity& entity, const char* owner, CStrList& warnings) const {
+  CEntityClassType* type = entity.getClassType();
   for (int p = 0; p < type->getNumProperties(); ++p) {
     const CEntityProperty* property = type->getPropertyByIndex(p);
     if (!CEntityProperty::isEventBinding(property->m_type)) continue;
-    const CEventBase* event = static_cast<const CEventBase*>(property->getAs_void(&actor));
+    const CEventBase* event = static_cast<const CEventBase*>(property->getAs_void(&entity));
     if (!event->namesMissingFunction()) continue;
-    // The places are sorted by actor, each actor's in the order the text wrote them: the
-    // last one counts, as its value does.
-    const SLevelEventPlace* place = nullptr;
-    const SLevelEventPlace* const places = m_levelEventPlaces.n() > 0 ? &m_levelEventPlaces[0] : nullptr;
-    const SLevelEventPlace* const end = places + m_levelEventPlaces.n();
-    const SLevelEventPlace* at = std::lower_bound(places, end, &actor, [](const SLevelEventPlace& a, const CActor* b) {
-      return std::less<const CActor*>()(a.poActor, b);
-    });
-    for (; at != end && at->poActor == &actor; ++at)
-      if (at->poProperty == property) place = at;
     DynamicString where;
-    if (place && place->nLine > 0) where.printf(" (in %s, line %d)", m_levelEventFiles.get(place->nFile), place->nLine);
-    else if (place) where.printf(" (in %s)", m_levelEventFiles.get(place->nFile));
-    warnings.addf("%s = \"%.400s\" names a function no script has: the event never fires%s", property->m_tag,
-                  static_cast<const char*>(event->getData()), static_cast<const char*>(where));
+    describeLevelEventPlace(&entity, property, where);
+    event->warnOfMissingFunction(owner, property->m_tag, where, warnings);
   }
+}
+
+void CGameBase::warnOfMissingCinematFunctions(const CCinemat& cinemat, CStrList& warnings) const {
+  for (int e = 0; e < cinemat.getEventCount(); ++e) {
+    const CCinematEventBase* event = cinemat.getEvent(e);
+    if (!event) continue;
+    DynamicString owner;
+    owner.printf("Event '%s': ", event->eventName);
+    warnOfMissingEventFunctions(*event, owner, warnings);
+  }
+  // The skip subroutine is called as onSkip calls it.
+  CEventCommand skip("void skipCinemat()", 0);
+  skip.setData(cinemat.getSkipSubroutine());
+  DynamicString where;
+  if (skip.namesMissingFunction()) describeLevelEventPlace(&cinemat, nullptr, where);
+  skip.warnOfMissingFunction("", "skipSubroutine", where, warnings);
 }
 
 bool CGameBase::setupCinemats(CStrList& errors, CStrList& warnings) {
@@ -704,6 +774,9 @@ bool CGameBase::setupCinemats(CStrList& errors, CStrList& warnings) {
       cinemat->m_setupFailed = true;
       errors.add(error);
       bResult = false;
+    } else if (!m_bRestartInPlace) {
+      // A restart in place warned when the level first got ready.
+      warnOfMissingCinematFunctions(*cinemat, cinematWarnings);
     }
     for (int w = 0; w < cinematWarnings.getCount(); ++w)
       warnings.addf("Cinemat %s\t%s", cinemat->getName(), cinematWarnings.get(w));
@@ -827,7 +900,17 @@ bool CGameBase::exportGlobalsForScript(OstrelProgram* program, String& error, bo
   char declaration[160];
   for (CActor* a = m_pFirstActor; a; a = a->getNextActor()) {
     snprintf(declaration, sizeof(declaration), "%s %s", a->getClassName(), a->getName());
-    if (!OstrelVirtualMachine::exportGlobalVariable(declaration, a, program, &error)) return false;
+    if (OstrelVirtualMachine::exportGlobalVariable(declaration, a, program, &error)) continue;
+    // Every actor is the scripts' to name: a level whose actors fill the export table is
+    // refused as one that fills the game's other tables is, where the actor was listed.
+    if (OstrelVirtualMachine::exportCount >= kOstrelMaxExports) {
+      DynamicString room, where;
+      room.printf("entry in the scripts' export table (it holds at most %d exports)", kOstrelMaxExports);
+      refuseTooManyActors(a->getName(), room, error);
+      describeLevelActorPlace(a, where);
+      error += where;
+    }
+    return false;
   }
   // The set's rooms, lights and breakers must be the level's own: the script was written
   // against that set.

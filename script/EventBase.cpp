@@ -2,6 +2,7 @@
 
 #include "core/CString.h"
 #include "core/Fatal.h"
+#include "core/StrList.h"
 #include "framework/GameBase.h"
 #include "io/InStream.h"
 #include "script/OstrelVirtualMachine.h"
@@ -110,6 +111,13 @@ bool CEventBase::setup(String& error) {
 bool CEventBase::namesMissingFunction() const {
   if (m_data.isEmpty() || __qev_stricmp(m_data, "true") == 0 || __qev_stricmp(m_data, "false") == 0) return false;
   return OstrelVirtualMachine::findExport(m_data) == nullptr;
+}
+
+void CEventBase::warnOfMissingFunction(const char* owner, const char* tag, const char* where,
+                                       CStrList& warnings) const {
+  if (!namesMissingFunction()) return;
+  warnings.addf("%s%s = \"%.400s\" names a function no script has: the event never fires%s", owner ? owner : "", tag,
+                static_cast<const char*>(m_data), where ? where : "");
 }
 
 void CEventBase::setFunctionAddress(int address) {

@@ -7,6 +7,7 @@
 #include "core/String.h"
 
 class CInStream;
+class CStrList;
 
 // The version of the stored form of an event binding.
 const int kEventBaseBinaryFileVersion = 1;
@@ -59,6 +60,11 @@ class CEventBase {
   // The text names a function, being neither empty nor one of the constants "true" and
   // "false", that no loaded script exports: calling the binding would find nothing.
   bool namesMissingFunction() const;
+  // When the text names a missing function, adds the warning that says so: the owner (a
+  // prefix such as "Breaker 'Crate': ", or empty), the property's tag, the text, and where
+  // (" (in <file>, line <n>)", or empty) the text was written. Every event binding that can
+  // name a function warns in these words.
+  void warnOfMissingFunction(const char* owner, const char* tag, const char* where, CStrList& warnings) const;
 
   int getBinding() const { return m_nBinding; }
   // Bound to nothing, to "false", or not yet resolved from an empty text: calling it

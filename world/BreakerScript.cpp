@@ -170,14 +170,27 @@ void CBreaker::initClass() {
   OstrelVirtualMachine::exportMemberVariable(name, "float weightInLbs", properties + weightInLbs);
 }
 
-bool CPortalSet::setupEvents(String& errors) {
+bool CPortalSet::setupEvents(String& errors, CStrList& warnings) {
   bool ok = true;
+  // The events come from the set's file; a set built in memory has no name and no file.
+  DynamicString where;
+  if (m_szSetName[0] != '\0') where.printf(" (in sets\\%s.bst)", m_szSetName);
   for (int i = 0; i < m_nBreakerCount; ++i) {
     CBreaker& breaker = m_aoBreakers[i];
-    CEventCommand* events[2] = {&breaker.m_oProperties.m_oOnBrokenEvent, &breaker.m_oProperties.m_oOnGetHurtEvent};
-    for (CEventCommand* event : events) {
+    const struct {
+      CEventCommand* poEvent;
+      const char* szTag;
+    } events[2] = {{&breaker.m_oProperties.m_oOnBrokenEvent, "onBroken"},
+                   {&breaker.m_oProperties.m_oOnGetHurtEvent, "onGetHurt"}};
+    for (const auto& bound : events) {
+      CEventCommand* event = bound.poEvent;
       DynamicString error;
-      if (event->setup(error)) continue;
+      if (event->setup(error)) {
+        DynamicString owner;
+        owner.printf("Breaker '%s': ", breaker.getName());
+        event->warnOfMissingFunction(owner, bound.szTag, where, warnings);
+        continue;
+      }
       DynamicString line;
       line.printf("%s%s\t%s", errors.isEmpty() ? "" : "\n", breaker.getName(), static_cast<const char*>(error));
       errors += line;

@@ -554,8 +554,9 @@ class CPortalSet {
   // Every collision part's breaker index: -1, or the breaker whose part table names it.
   void pointRoomPartsToBreakerParts();
   // Binds each breaker's on-broken, then on-get-hurt event; every failure adds a line
-  // "name<tab>error" to errors and makes the result false.
-  bool setupEvents(String& errors);
+  // "name<tab>error" to errors and makes the result false. An event that binds late and
+  // names a function no script has is a warning naming the breaker and the set's file.
+  bool setupEvents(String& errors, CStrList& warnings);
   // While on, the set's geometry streaming keeps every room whose cinematic streaming flag
   // is set resident.
   uint8_t m_bCinematicStreaming = 0;
@@ -613,6 +614,9 @@ class CPortalSet {
   bool loadDoorwaysAndBreakers(CInStream& stream, String& error);
   bool loadBrushes(CInStream& stream, String& error);
   bool checkSetFileIndices(String& error) const;
+  // Every room's streamed block lies inside the file (fileLength bytes; below 0 when the
+  // stream cannot tell): a cut file is refused here, not found out a read at a time in play.
+  bool checkRoomStreamsInFile(int fileLength, String& error) const;
   void buildProbePositions();
   void buildWorldStructures(String& error);
   // The set tree and the broadphase's quadtree over the loaded rooms.

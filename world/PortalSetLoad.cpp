@@ -175,7 +175,8 @@ bool CPortalSet::loadBst(CInStream& stream, const char* setName, String& error) 
             loadDoorwaysAndBreakers(stream, error) && loadBrushes(stream, error);
   for (int r = 0; ok && r < m_nRoomCount; ++r)
     ok = readSetFileValue(stream, &m_pnWaterVisibility[r], error, "the water table");
-  ok = ok && loadBspBinary(stream, error) && loadNavBinary(stream, error) && checkSetFileIndices(error);
+  ok = ok && loadBspBinary(stream, error) && loadNavBinary(stream, error) && checkSetFileIndices(error) &&
+       checkRoomStreamsInFile(stream.getLength(), error);
   // The water comes from a file of its own, which its messages name; every other refusal
   // is the set file's, and names it.
   bool bWaterRefused = false;
@@ -407,6 +408,21 @@ bool CPortalSet::checkSetFileIndices(String& error) const {
   }
   for (int b = 0; b < m_nBreakerCount; ++b)
     if (!m_aoBreakers[b].checkIndices(*this, error)) return false;
+  return true;
+}
+
+bool CPortalSet::checkRoomStreamsInFile(int fileLength, String& error) const {
+  if (fileLength < 0) return true;
+  for (int r = 0; r < m_nRoomCount; ++r) {
+    const CRoom& room = m_aoRooms[r];
+    if (room.m_nStreamDataSize <= 0) continue;
+    const int64_t end = static_cast<int64_t>(room.m_nStreamDataOffset) + room.m_nStreamDataSize;
+    if (room.m_nStreamDataOffset < 0 || end > fileLength) {
+      error.printf("Room %s streams %d bytes from offset %d, outside the file's %d bytes", room.m_szName,
+                   room.m_nStreamDataSize, room.m_nStreamDataOffset, fileLength);
+      return false;
+    }
+  }
   return true;
 }
 

@@ -31,6 +31,7 @@ CCinemat::CCinemat()
       m_held(false) {
   m_name[0] = '\0';
   m_skipSubroutine[0] = '\0';
+  m_nSkipSubroutineLine = 0;
 }
 
 CCinemat::~CCinemat() { freeMemory(); }
@@ -39,7 +40,13 @@ void CCinemat::setName(const char* name) { snprintf(m_name, sizeof(m_name), "%s"
 
 // ---- The text ----------------------------------------------------------------------------------
 
-bool CCinemat::readText(CReader& reader, String& error) {
+bool CCinemat::readText(CReader& reader, String& error) { return readBlock(reader, error, nullptr); }
+
+bool CCinemat::readTextNotingEvents(CReader& reader, String& error, Array<SEventPropertyLine>& eventLines) {
+  return readBlock(reader, error, &eventLines);
+}
+
+bool CCinemat::readBlock(CReader& reader, String& error, Array<SEventPropertyLine>* eventLines) {
   bool bInProperties = false;
   int eventsRead = 0;
   DynamicString tag;
@@ -59,7 +66,7 @@ bool CCinemat::readText(CReader& reader, String& error) {
       }
       bInProperties = true;
     } else if (kind == CReader::kItemBlockStart) {
-      if (!readEventBlock(reader, tag, eventsRead, error)) return false;
+      if (!readEventBlock(reader, tag, eventsRead, error, eventLines)) return false;
     } else if (kind == CReader::kItemBlockEnd && bInProperties && isCinematTag(tag, "properties")) {
       DynamicString readerError;
       if (!reader.endBlock(readerError)) {
@@ -110,6 +117,7 @@ bool CCinemat::readProperty(CReader& reader, const String& tag, bool bInProperti
     for (int i = 0; i < count; ++i) m_events[i] = nullptr;
   } else if (isCinematTag(tag, "skipSubroutine")) {
     bOk = reader.read_cstring(tag, m_skipSubroutine, sizeof(m_skipSubroutine) - 1, readerError);
+    m_nSkipSubroutineLine = reader.getItemLine();
   } else if (isCinematTag(tag, "previewSetupSubroutine")) {
     bOk = reader.skip(readerError);
   } else if (isCinematTag(tag, "autoComputeDurationBasedOnLastEvent")) {
@@ -124,7 +132,8 @@ bool CCinemat::readProperty(CReader& reader, const String& tag, bool bInProperti
   return bOk;
 }
 
-bool CCinemat::readEventBlock(CReader& reader, const String& tag, int& eventsRead, String& error) {
+bool CCinemat::readEventBlock(CReader& reader, const String& tag, int& eventsRead, String& error,
+                              Array<SEventPropertyLine>* eventLines) {
   DynamicString readerError;
   if (!reader.beginBlock(tag, readerError)) {
     error.printf("Failed to start block (%s). %s", static_cast<const char*>(tag), static_cast<const char*>(readerError));
@@ -145,7 +154,8 @@ bool CCinemat::readEventBlock(CReader& reader, const String& tag, int& eventsRea
   if (!entity) return false;
   CCinematEventBase* event = static_cast<CCinematEventBase*>(entity);
   m_events[eventsRead++] = event;
-  if (!event->readText(reader, error)) return false;
+  if (!(eventLines ? event->readTextNotingEvents(reader, error, *eventLines) : event->readText(reader, error)))
+    return false;
   if (!reader.endBlock(readerError)) {
     error.printf("Failed at end block (%s). %s", static_cast<const char*>(tag), static_cast<const char*>(readerError));
     return false;
@@ -268,6 +278,7 @@ void CCinemat::freeMemory() {
   m_name[0] = '\0';
   m_duration = 0.0f;
   m_skipSubroutine[0] = '\0';
+  m_nSkipSubroutineLine = 0;
   m_activeEvents = nullptr;
   for (int i = 0; i < m_events.n(); ++i) delete m_events[i];
   m_events.n(0);

@@ -11,6 +11,7 @@
 #include "core/String.h"
 
 class CCinematEventBase;
+struct SEventPropertyLine;
 class COutStream;
 class CReader;
 class CStrList;
@@ -40,6 +41,9 @@ class CCinemat {
   // and one block per event, named by its class. False with the reason in error; the
   // events read so far stay in the table for freeMemory.
   bool readText(CReader& reader, String& error);
+  // As readText, appending each event binding property the events' text wrote to
+  // eventLines, and noting the skip subroutine's line.
+  bool readTextNotingEvents(CReader& reader, String& error, Array<SEventPropertyLine>& eventLines);
   // Sets every event up in table order; an entry left empty by the text, or an event that
   // fails, fails the cinematic with "Error setting up cinemat <name>".
   bool setup(String& error, CStrList& warnings);
@@ -66,14 +70,19 @@ class CCinemat {
   float getTime() const { return m_time; }
   float getDuration() const { return m_duration; }
   const char* getSkipSubroutine() const { return m_skipSubroutine; }
+  // The line, from 1, of the text that wrote the skip subroutine (0: none, or not noted).
+  int getSkipSubroutineLine() const { return m_nSkipSubroutineLine; }
   bool isHeld() const { return m_held; }
   int getNextEvent() const { return m_nextEvent; }
 
   bool m_setupFailed;
 
  private:
+  // readText's walk; eventLines, when not null, takes the events' binding properties read.
+  bool readBlock(CReader& reader, String& error, Array<SEventPropertyLine>* eventLines);
   bool readProperty(CReader& reader, const String& tag, bool bInProperties, int& eventsRead, String& error);
-  bool readEventBlock(CReader& reader, const String& tag, int& eventsRead, String& error);
+  bool readEventBlock(CReader& reader, const String& tag, int& eventsRead, String& error,
+                      Array<SEventPropertyLine>* eventLines);
   // Puts the event at the end of the running list, unless it is on it already.
   void appendActive(CCinematEventBase* event);
 
@@ -81,6 +90,7 @@ class CCinemat {
   Array<CCinematEventBase*> m_events;
   float m_time;
   char m_skipSubroutine[kSkipSubroutineSize];
+  int m_nSkipSubroutineLine;
   float m_duration;
   CCinematEventBase* m_activeEvents;
   int m_nextEvent;

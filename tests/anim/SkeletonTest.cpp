@@ -415,6 +415,55 @@ TEST(SkeletonFile, ADroppedAnimationFileIsNamedOnTheWarningChannelAndInTheCaches
   EXPECT_STREQ(skeleton->getDroppedAnimation(), messages.get(0));
 }
 
+// An instance node that names no tree of its skeleton plays nothing, and what hangs below it is
+// never cached: the skeleton loads, names the node and the file on the warning channel, and
+// holds the reason as its dropped animation, which a level lists (or refuses for its hero).
+TEST(SkeletonFile, AnInstanceNamingNoTreeIsNamedAsADroppedAnimation) {
+  struct SCase {
+    const char* szWhat;
+    void (*change)(SSkeletonFileDesc&);
+    const char* szMessage;
+  } cases[] = {
+      {"a hierarchy instance", [](SSkeletonFileDesc& d) { d.animations[2].nodes[0].name = "moveZ"; },
+       "Skeleton every.skl cannot play its node 'moveZ' of tree 'again': the skeleton has no animation tree of "
+       "that name (in skeletal\\every.skb)"},
+      {"a library instance", [](SSkeletonFileDesc& d) { d.animations[1].nodes[0].name = "moveZ"; },
+       "Skeleton every.skl cannot play its node 'moveZ' of tree 'moves': the skeleton has no library tree of "
+       "that name (in skeletal\\every.skb)"},
+      {"a library tree renamed", [](SSkeletonFileDesc& d) { d.library[0].name = "moveZ"; },
+       "Skeleton every.skl cannot play its node 'moves' of tree 'moves': the skeleton has no library tree of "
+       "that name (in skeletal\\every.skb)"},
+      {"a library tree without a library output",
+       [](SSkeletonFileDesc& d) { d.library[0].nodes[5] = nodeOfClass("CSkeletalAnimationOutput", "out", {4}); },
+       "Skeleton every.skl cannot play its node 'moves' of tree 'moves': the skeleton has no library tree of "
+       "that name (in skeletal\\every.skb)"},
+  };
+  if (!gScratchMemory) initScratchMemory();
+  CTempDisc disc;
+  disc.write("animations/every.ani", writeAnimationFile(everyKeyKindAnimationFile(7)));
+  {
+    std::unique_ptr<CSkeleton> whole(new CSkeleton);
+    loadWrittenSkeleton(*whole, everyNodeKindSkeletonFile("every.ani"), "every.skb");
+    EXPECT_STREQ(whole->getDroppedAnimation(), "") << "every instance of the whole file is bound";
+  }
+  for (const SCase& c : cases) {
+    SSkeletonFileDesc desc = everyNodeKindSkeletonFile("every.ani");
+    c.change(desc);
+    std::unique_ptr<CSkeleton> skeleton(new CSkeleton);
+    OSHostSetOption("warnings", "1");
+    ::testing::internal::CaptureStderr();
+    loadWrittenSkeleton(*skeleton, desc, "every.skb");
+    const std::string warnings = ::testing::internal::GetCapturedStderr();
+    OSHostSetOption("warnings", "0");
+    EXPECT_STREQ(skeleton->getDroppedAnimation(), c.szMessage) << c.szWhat;
+    EXPECT_NE(warnings.find("SKELETON: *ERROR* node '"), std::string::npos) << c.szWhat << ": " << warnings;
+    DynamicString error;
+    CStrList messages;
+    ASSERT_TRUE(skeleton->cache(error, messages)) << c.szWhat;
+    EXPECT_EQ(messages.find(c.szMessage), 0) << c.szWhat;
+  }
+}
+
 TEST(SkeletonFile, ATransitionTableCutShortKeepsWhatWasReadAndAnotherVersionIsRefused) {
   initAnimationSystemClasses();
   const Bytes whole = writeTransitionTable(twoByTwoTable());

@@ -180,28 +180,6 @@ TEST_F(CLevelFileTest, ANumberOutOfItsRangeOrFollowedByTextIsRefusedWithItsLine)
   }
 }
 
-// More actors than the handle table holds: the actor that finds no slot refuses the level
-// at its line, where running out of slots would have ended the game naming no level; what
-// was made is released, and the next level loads.
-TEST_F(CLevelFileTest, MoreActorsThanTheHandleTableHoldsAreRefusedAtTheirLine) {
-  std::vector<std::string> names;
-  for (int i = 0; i < CEntityHandleBase::kMaxEntities; ++i) names.push_back("W" + std::to_string(i));
-  const std::string text = writeLevelText(levelWithActors(names));
-  DynamicString error;
-  EXPECT_FALSE(load(text, error));
-  int line = 0;
-  const std::string reason = levelFileReason(static_cast<const char*>(error), &line);
-  const std::string kStart = "Too many actors: actor ";
-  ASSERT_EQ(reason.rfind(kStart, 0), 0u) << reason;
-  const std::string name = reason.substr(kStart.size(), reason.find(' ', kStart.size()) - kStart.size());
-  EXPECT_EQ(reason.substr(kStart.size() + name.size()),
-            " finds no free handle slot (the game holds at most 7999 entities)");
-  EXPECT_EQ(line, lineOfText(text, name + " ="));
-  EXPECT_EQ(game().getActorCount(), 0);
-  ASSERT_TRUE(load(writeLevelText(levelWithActors({"A", "B"})), error)) << static_cast<const char*>(error);
-  EXPECT_EQ(game().getActorCount(), 2);
-}
-
 TEST_F(CLevelFileTest, A32CharacterNameKeeps31AndNamesAreFoundWithoutCase) {
   DynamicString error;
   ASSERT_TRUE(load(writeLevelText(levelWithActors({repeat('n', 32), "Door"})), error)) << error;

@@ -4,6 +4,7 @@
 #include "effects/Lumivex.h"
 #include "render/ParticleFx.h"
 #include "entity/EntityProperty.h"
+#include "framework/cinematics/CinematEventBase.h"
 #include "script/EventCondition.h"
 #include "script/OstrelOpcodes.h"
 #include "script/OstrelVirtualMachine.h"
@@ -73,6 +74,30 @@ class CLevelReadyTest : public CLevelFixture {
     writer.addInitFunction(name);
     m_disc.write(std::string("world/") + name + ".ostrel", writer.text());
   }
+  // Loads "test.lvl" and gets it ready: the warnings that say a binding names a function no
+  // script has (a disc this small lacks the default light textures caching warns of).
+  std::vector<std::string> missingFunctionWarnings() {
+    DynamicString error;
+    EXPECT_TRUE(game().loadLevel("test.lvl", error)) << error;
+    CStrList errors, warnings;
+    EXPECT_TRUE(game().getReady(errors, warnings, false)) << (errors.getCount() ? errors.get(0) : "");
+    return missingFunctionWarningsOf(warnings);
+  }
+  // The same of a restart in place, which reads no file.
+  std::vector<std::string> missingFunctionWarningsOnRestart() {
+    game().m_bRestartInPlace = true;
+    CStrList errors, warnings;
+    EXPECT_TRUE(game().getReady(errors, warnings, true));
+    game().m_bRestartInPlace = false;
+    return missingFunctionWarningsOf(warnings);
+  }
+  static std::vector<std::string> missingFunctionWarningsOf(const CStrList& warnings) {
+    std::vector<std::string> found;
+    for (int i = 0; i < warnings.getCount(); ++i)
+      if (std::string(warnings.get(i)).find(" names a function no script has") != std::string::npos)
+        found.push_back(warnings.get(i));
+    return found;
+  }
   // The level "test" with actors A and B, loaded.
   void loadLevel() {
     SLevelWriterText level;
@@ -122,14 +147,6 @@ TEST_F(CLevelReadyTest, AnEventNamingAFunctionNoScriptHasWarnsWhereTheLevelWrote
       {false, "readyCondition", "bool A_isReady()", true},
       {true, "damageFilterEvent", "void A_onBroken()", true},
   };
-  // The warnings of the actors' set-up (a disc this small lacks the default light textures
-  // caching warns of).
-  auto actorWarnings = [](const CStrList& warnings) {
-    std::vector<std::string> found;
-    for (int i = 0; i < warnings.getCount(); ++i)
-      if (std::string(warnings.get(i)).compare(0, 7, "Actor '") == 0) found.push_back(warnings.get(i));
-    return found;
-  };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.szTag) + " = " + c.szValue);
     const SLevelWriterActor waiting = {"A", "CWaitingActor", {{"pos", "1, 2, 3"}, {c.szTag, quoteLevelValue(c.szValue)}}};
@@ -142,11 +159,7 @@ TEST_F(CLevelReadyTest, AnEventNamingAFunctionNoScriptHasWarnsWhereTheLevelWrote
     const std::string levelText = writeLevelText(level), cellarText = writeLevelText(cellar);
     m_disc.write("world/test.lvl", levelText);
     m_disc.write("world/Cellar.sec", cellarText);
-    DynamicString error;
-    ASSERT_TRUE(game().loadLevel("test.lvl", error)) << error;
-    CStrList errors, warnings;
-    ASSERT_TRUE(game().getReady(errors, warnings, false)) << (errors.getCount() ? errors.get(0) : "");
-    const std::vector<std::string> found = actorWarnings(warnings);
+    const std::vector<std::string> found = missingFunctionWarnings();
     if (!c.bWarns) {
       EXPECT_TRUE(found.empty()) << found[0];
     } else {
@@ -157,18 +170,69 @@ TEST_F(CLevelReadyTest, AnEventNamingAFunctionNoScriptHasWarnsWhereTheLevelWrote
       EXPECT_EQ(found[0], "Actor 'A': " + std::string(c.szTag) + " = \"" + c.szValue +
                                                   "\" names a function no script has: the event never fires (in " +
                                                   file + ", line " + std::to_string(line) + ")");
-      game().m_bRestartInPlace = true;
-      CStrList restartErrors, restartWarnings;
-      EXPECT_TRUE(game().getReady(restartErrors, restartWarnings, true));
-      EXPECT_TRUE(actorWarnings(restartWarnings).empty());
-      game().m_bRestartInPlace = false;
+      EXPECT_TRUE(missingFunctionWarningsOnRestart().empty());
     }
     game().unloadLevel();
   }
 }
 
-// The level's set "yard": one room, one light and one breaker, each with its name.
-void writeYardSet(CTempDisc& disc) {
+// Every table a level's actors fill has one refusal, at the line that lists the actor that
+// finds no room: the level's lists (7000 actors), the handle table (here with slots held by
+// entities outside the level) and the scripts' export table, which fills only as the level
+// gets ready. What was made is released, and the next level gets ready.
+TEST_F(CLevelReadyTest, EveryLimitOfALevelsActorsRefusesItAtTheLineOfTheActorWithoutRoom) {
+  writeScript("test", "void setupLevel()", false);
+  const struct {
+    const char* szLimit;
+    int nActors;
+    int nSlotsHeld;
+    const char* szRoom;
+    bool bAtLoad;  // else as the level gets ready
+  } cases[] = {
+      {"the level's lists", CGameBase::kMaxSetActors + 1, 0, "place in the level (a level holds at most 7000 actors)",
+       true},
+      {"the handle table", CGameBase::kMaxSetActors, 1500, "handle slot (the game holds at most 7999 entities)", true},
+      {"the scripts' export table", kOstrelMaxExports + 1, 0,
+       "entry in the scripts' export table (it holds at most 5120 exports)", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.szLimit);
+    std::vector<std::unique_ptr<CRecordingActor>> held;
+    for (int i = 0; i < c.nSlotsHeld; ++i) held.emplace_back(new CRecordingActor);
+    SLevelWriterText level;
+    for (int i = 0; i < c.nActors; ++i) level.actors.push_back({"W" + std::to_string(i), "CRecordingActor", {}});
+    const std::string text = writeLevelText(level);
+    m_disc.write("world/test.lvl", text);
+    DynamicString error;
+    const bool bLoaded = game().loadLevel("test.lvl", error);
+    EXPECT_NE(bLoaded, c.bAtLoad) << static_cast<const char*>(error);
+    std::string message = static_cast<const char*>(error);
+    if (bLoaded) {
+      CStrList errors, warnings;
+      EXPECT_FALSE(game().getReady(errors, warnings, false));
+      message = errors.getCount() > 0 ? errors.get(0) : "";
+    }
+    const std::string kStart = "Too many actors: actor ";
+    const size_t start = message.find(kStart);
+    ASSERT_NE(start, std::string::npos) << message;
+    const size_t nameAt = start + kStart.size();
+    const std::string name = message.substr(nameAt, message.find(' ', nameAt) - nameAt);
+    EXPECT_EQ(message.substr(nameAt + name.size()), " finds no free " + std::string(c.szRoom) +
+                                                        " (in world\\test.lvl, line " +
+                                                        std::to_string(lineOfText(text, name + " =")) + ")");
+    game().unloadLevel();
+    held.clear();
+    EXPECT_EQ(game().getActorCount(), 0);
+    loadLevel();
+    CStrList errors, warnings;
+    EXPECT_TRUE(game().getReady(errors, warnings, false)) << (errors.getCount() ? errors.get(0) : "");
+    game().unloadLevel();
+  }
+}
+
+// The level's set "yard": one room, one light and one breaker, each with its name; the
+// breaker's on-broken event binds the function text given.
+void writeYardSet(CTempDisc& disc, const std::string& onBroken = "") {
   SSetFileDesc set;
   SSetRoomDesc room;
   room.name = "Courtyard";
@@ -182,8 +246,65 @@ void writeYardSet(CTempDisc& disc) {
   SSetBreakerDesc breaker;
   breaker.name = "Crate";
   breaker.pieces = {SSetBreakerPieceDesc()};
+  breaker.onBroken = onBroken;
   set.breakers = {breaker};
   disc.write("sets/yard.bst", writeSetFile(set));
+}
+
+// A cinematic's script event, its skip subroutine and a breaker's event naming a function no
+// script has are warned of as an actor's binding is, in the same words: where the level
+// file wrote it (file and line), or the set's file for a breaker. A restart in place does
+// not say it again.
+TEST_F(CLevelReadyTest, ACinematicOrBreakerEventNamingAFunctionNoScriptHasWarnsWhereItWasWritten) {
+  initCinematBaseClasses();
+  writeScript("test", "void pullLever()", false);
+  const struct {
+    const char* szWhat;
+    const char* szCommand;
+    const char* szSkip;
+    const char* szOnBroken;
+    const char* szWarning;  // up to the place; null: none
+    const char* szLineOf;   // the text whose line the place names; null: the set's file
+  } cases[] = {
+      {"functions the script has", "void pullLever()", "void pullLever()", "void pullLever()", nullptr, nullptr},
+      {"no functions", "", "", "", nullptr, nullptr},
+      {"an event's command", "void pullLeverZ()", "", "",
+       "Cinemat Opening\tEvent 'PullLever': command = \"void pullLeverZ()\"", "command = "},
+      {"the skip subroutine", "void pullLever()", "void skipOpening()", "",
+       "Cinemat Opening\tskipSubroutine = \"void skipOpening()\"", "skipSubroutine = "},
+      {"a breaker's event", "", "", "void Crate_onBroken()", "Breaker 'Crate': onBroken = \"void Crate_onBroken()\"",
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.szWhat);
+    writeYardSet(m_disc, c.szOnBroken);
+    SLevelWriterText level;
+    level.setFilename = "yard";
+    SLevelWriterCinemat opening("Opening");
+    opening.properties = {{"duration", "3"}, {"numEvents", "1"}};
+    if (c.szSkip[0] != '\0') opening.properties.push_back({"skipSubroutine", quoteLevelValue(c.szSkip)});
+    opening.events = {{"CCinematEventScript",
+                       {{"eventName", "\"PullLever\""}, {"startTime", "0.3"}, {"command", quoteLevelValue(c.szCommand)}}}};
+    level.cinemats = {opening};
+    const std::string levelText = writeLevelText(level);
+    m_disc.write("world/test.lvl", levelText);
+    const std::vector<std::string> found = missingFunctionWarnings();
+    if (!c.szWarning) {
+      EXPECT_TRUE(found.empty()) << found[0];
+    } else {
+      std::string place = " (in sets\\yard.bst)";
+      if (c.szLineOf) {
+        const int line = lineOfText(levelText, c.szLineOf);
+        ASSERT_GT(line, 0);
+        place = " (in world\\test.lvl, line " + std::to_string(line) + ")";
+      }
+      ASSERT_EQ(found.size(), 1u);
+      EXPECT_EQ(found[0], std::string(c.szWarning) + " names a function no script has: the event never fires" + place);
+      EXPECT_TRUE(missingFunctionWarningsOnRestart().empty());
+    }
+    game().unloadLevel();
+    gPortalSet.unload();  // the next case's set is read again, not only reset
+  }
 }
 
 // A level program that refers to the named globals, each by a data fixup.

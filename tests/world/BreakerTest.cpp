@@ -4,6 +4,7 @@
 // binding of the events.
 #include "core/Address32.h"
 #include "core/ScratchMemory.h"
+#include "core/StrList.h"
 #include "core/math/MathUtil.h"
 #include "game/flow/DamageInfo.h"
 #include "tests/script/OstrelTestMachine.h"
@@ -110,7 +111,9 @@ class BreakerBehaviour : public OstrelTestMachine {
     properties.m_oOnGetHurtEvent.setData("void Crate_onGetHurt(int,int)");
     properties.m_oOnBrokenEvent.setData("void Crate_onBroken(int)");
     DynamicString errors;
-    ASSERT_TRUE(gPortalSet.setupEvents(errors)) << static_cast<const char*>(errors);
+    CStrList warnings;
+    ASSERT_TRUE(gPortalSet.setupEvents(errors, warnings)) << static_cast<const char*>(errors);
+    ASSERT_EQ(warnings.getCount(), 0) << warnings.get(0);
   }
   static constexpr int kParts = 16;
 };
@@ -297,14 +300,43 @@ TEST_F(BreakerBehaviour, EventsAreCalledAndABreakerBreaksOnceFromInsideItsOwnEve
   EXPECT_TRUE(breaker.m_bBroken);
 }
 
+// An event naming a function no script has: refused by breaker where binding cannot wait,
+// else a warning naming the breaker and the event (and the set's file, which a set built
+// here has not), for it would never fire.
 TEST_F(BreakerBehaviour, EventsThatCannotBindAreListedByBreaker) {
   make(kThreeLevels);
-  CEventBase::allowLateBinding = false;
-  gPortalSet.getBreaker(0)->m_oProperties.m_oOnBrokenEvent.setData("void Crate_missing()");
-  DynamicString errors;
-  EXPECT_FALSE(gPortalSet.setupEvents(errors));
-  EXPECT_EQ(std::string(errors).rfind("Crate\t", 0), 0u) << static_cast<const char*>(errors);
-  CEventBase::allowLateBinding = true;
+  const struct {
+    bool bLateBinding;
+    const char* szTag;
+    CEventCommand CBreakerProperties::*poEvent;
+  } cases[] = {
+      {false, "onBroken", &CBreakerProperties::m_oOnBrokenEvent},
+      {true, "onBroken", &CBreakerProperties::m_oOnBrokenEvent},
+      {true, "onGetHurt", &CBreakerProperties::m_oOnGetHurtEvent},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.szTag) + (c.bLateBinding ? ", bound late" : ""));
+    CBreakerProperties& properties = gPortalSet.getBreaker(0)->m_oProperties;
+    properties.m_oOnBrokenEvent.setData("");
+    properties.m_oOnGetHurtEvent.setData("");
+    (properties.*c.poEvent).setData("void Crate_missing()");
+    CEventBase::allowLateBinding = c.bLateBinding;
+    DynamicString errors;
+    CStrList warnings;
+    const bool bBound = gPortalSet.setupEvents(errors, warnings);
+    CEventBase::allowLateBinding = true;
+    if (!c.bLateBinding) {
+      EXPECT_FALSE(bBound);
+      EXPECT_EQ(std::string(errors).rfind("Crate\t", 0), 0u) << static_cast<const char*>(errors);
+      continue;
+    }
+    EXPECT_TRUE(bBound) << static_cast<const char*>(errors);
+    ASSERT_EQ(warnings.getCount(), 1);
+    EXPECT_EQ(std::string(warnings.get(0)), "Breaker 'Crate': " + std::string(c.szTag) +
+                                                " = \"void Crate_missing()\" names a function no script has: the event "
+                                                "never fires")
+        << "a set built in memory names no file";
+  }
 }
 
 TEST_F(BreakerBehaviour, DamageModeTestsOnlyEnabledBreakersAndListsEachOnce) {

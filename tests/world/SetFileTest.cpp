@@ -489,6 +489,62 @@ TEST_F(SetFileTest, ARoomWhoseStreamSizeDisagreesWithItsBlockRefusesTheSet) {
   EXPECT_EQ(gPortalSet.getStreamingHeapSize(), 0) << "the heap made for the set went with it";
 }
 
+// The rooms' streamed blocks follow the set's body in the same file: a file cut among them,
+// or a room pointing outside it, is refused at load naming the file, the room and its block.
+TEST_F(SetFileTest, ARoomWhoseStreamedBlockLiesOutsideTheFileRefusesTheSet) {
+  SSetFileDesc streamed = describeSetFile();
+  streamed.rooms[0].probes = {};  // the writer streams the parts' packets, not the probes' cubes
+  for (SSetRoomDesc& room : streamed.rooms) {
+    // A floor triangle each: a room with geometry streams a block of it.
+    SMeshWriterDesc& floor = room.renderParts[0].mesh;
+    const float x0 = floor.box[0];
+    floor.vertices.resize(3);
+    floor.vertices[0].position = {{x0, 1, 0}};
+    floor.vertices[1].position = {{x0 + 10, 1, 0}};
+    floor.vertices[2].position = {{x0, 1, 10}};
+    floor.triangles = {{{0, 1, 2}}};
+    fitMeshToGeometry(floor);
+  }
+  const Bytes whole = writeSetFileWithRoomStreams(streamed);
+  ASSERT_TRUE(loadSet(whole)) << static_cast<const char*>(m_error);
+  const int32_t eastOffset = gPortalSet.getRoom(1)->m_nStreamDataOffset;
+  const int32_t eastSize = gPortalSet.getRoom(1)->m_nStreamDataSize;
+  const int32_t westOffset = gPortalSet.getRoom(0)->m_nStreamDataOffset;
+  const int32_t westSize = gPortalSet.getRoom(0)->m_nStreamDataSize;
+  ASSERT_GT(westSize, 0);
+  ASSERT_EQ(static_cast<size_t>(eastOffset + eastSize), whole.size()) << "the last block ends the file";
+  const auto message = [](const char* room, int size, int offset, size_t length) {
+    return "Error loading set yard. Room " + std::string(room) + " streams " + std::to_string(size) +
+           " bytes from offset " + std::to_string(offset) + ", outside the file's " + std::to_string(length) +
+           " bytes (in sets\\yard.bst)";
+  };
+  const struct {
+    const char* label;
+    size_t length;
+    const char* room;
+  } cuts[] = {
+      {"a byte short", whole.size() - 1, "East"},
+      {"inside the last block", static_cast<size_t>(eastOffset + eastSize / 2), "East"},
+      {"at the last block", static_cast<size_t>(eastOffset), "East"},
+      {"inside the first block", static_cast<size_t>(westOffset + 1), "West"},
+  };
+  for (const auto& cut : cuts) {
+    EXPECT_FALSE(loadSet(Bytes(whole.begin(), whole.begin() + static_cast<long>(cut.length)))) << cut.label;
+    const bool west = std::string(cut.room) == "West";
+    EXPECT_EQ(std::string(static_cast<const char*>(m_error)),
+              message(cut.room, west ? westSize : eastSize, west ? westOffset : eastOffset, cut.length))
+        << cut.label;
+    expectEmptySet(cut.label);
+  }
+  SSetFileDesc before = describeSetFile();
+  before.rooms[0].streamDataOffset = -32;
+  before.rooms[0].streamDataSize = 64;
+  const Bytes body = writeSetFile(before);
+  EXPECT_FALSE(loadSet(body));
+  EXPECT_EQ(std::string(static_cast<const char*>(m_error)), message("West", 64, -32, body.size()));
+  expectEmptySet("an offset before the file");
+}
+
 }  // namespace
 
 namespace {

@@ -33,6 +33,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -386,46 +387,70 @@ TEST_F(CGameRunTest, ALevelChangeLeavesOnlyTheNewLevelsOwnAssetsAndHistory) {
   EXPECT_TRUE(seen.bHistoryFresh) << "the attack history starts again with each level";
 }
 
-// A hero's animation file that cannot be read (a landing clip whose frame count its keys
-// cannot reach) is dropped from the hero's skeleton; the hero would stall in that move, so
+// A move of the hero's skeleton that cannot play: a landing clip whose frame count its keys
+// cannot reach (the file is dropped), or a skeleton node whose name an inverted byte matches
+// to no tree (what hangs below it is never cached). The hero would stall in that move, so
 // the level is refused naming the file, where it used to play on with status 0.
 TEST_F(CGameRunTest, ALevelWhoseHeroCannotPlayAMoveIsRefusedNamingTheFile) {
   namespace fs = std::filesystem;
+  struct SCase {
+    const char* szWhat;
+    const char* szFile;
+    void (*spoil)(std::fstream& file);
+    const char* szReason;
+    const char* szNamed;
+  } cases[] = {
+      {"a clip's frame count", "animations/characters/Harvik/jump_land_01.ani",
+       [](std::fstream& clip) {
+         const uint32_t frames = 0x7fc00000u;
+         clip.seekp(8);
+         clip.write(reinterpret_cast<const char*>(&frames), sizeof frames);
+       },
+       "Hero 'Hero' cannot play a move: Skeleton characters\\Harvik\\harvik.skl cannot play its animation file "
+       "'characters\\Harvik\\jump_land_01.ani': ",
+       "(in animations\\characters\\Harvik\\jump_land_01.ani)"},
+      {"a byte of a tree's name", "skeletal/characters/Harvik/harvik.skb",
+       [](std::fstream& skeleton) {
+         const std::string bytes((std::istreambuf_iterator<char>(skeleton)), std::istreambuf_iterator<char>());
+         const size_t at = bytes.find("atk_shieldcatch");
+         ASSERT_NE(at, std::string::npos);
+         skeleton.clear();
+         skeleton.seekp(static_cast<std::streamoff>(at + 3));
+         skeleton.put(static_cast<char>(bytes[at + 3] ^ 0xFF));
+       },
+       "Hero 'Hero' cannot play a move: Skeleton characters\\Harvik\\harvik.skl cannot play its node "
+       "'atk_shieldcatch' of tree ",
+       "(in skeletal\\characters\\Harvik\\harvik.skb)"},
+  };
   const fs::path disc = fs::path(levelCheckRunFolder("hero-move")) / "disc";
-  std::error_code ignored;
-  fs::remove_all(disc, ignored);
-  fs::create_directories(disc.parent_path());
-  fs::copy(fs::path(GAME_BINARY_DIR) / "disc", disc, fs::copy_options::recursive);
-  {
-    std::fstream clip(disc / "animations/characters/Harvik/jump_land_01.ani",
-                      std::ios::in | std::ios::out | std::ios::binary);
-    ASSERT_TRUE(clip.is_open());
-    const uint32_t frames = 0x7fc00000u;
-    clip.seekp(8);
-    clip.write(reinterpret_cast<const char*>(&frames), sizeof frames);
+  for (const SCase& c : cases) {
+    std::error_code ignored;
+    fs::remove_all(disc, ignored);
+    fs::create_directories(disc.parent_path());
+    fs::copy(fs::path(GAME_BINARY_DIR) / "disc", disc, fs::copy_options::recursive);
+    {
+      std::fstream file(disc / c.szFile, std::ios::in | std::ios::out | std::ios::binary);
+      ASSERT_TRUE(file.is_open()) << c.szWhat;
+      c.spoil(file);
+    }
+    const std::string previousRoot = DVDHostGetRoot();
+    DVDHostSetRoot(disc.string().c_str());
+    bool bLoaded = true;
+    DynamicString failure;
+    testing::internal::CaptureStdout();
+    if (gGame.init()) {
+      snprintf(gLevelToLoad, sizeof gLevelToLoad, "%s", "TraversalYard.lvl");
+      bLoaded = gGame.loadAndReadyLevel(gLevelToLoad, false, false, &failure);
+    }
+    gGame.kill();
+    const std::string output = testing::internal::GetCapturedStdout();
+    DVDHostSetRoot(previousRoot.c_str());
+    fs::remove_all(disc, ignored);
+    const std::string reason = static_cast<const char*>(failure);
+    EXPECT_FALSE(bLoaded) << c.szWhat << ": " << output;
+    EXPECT_NE(reason.find(c.szReason), std::string::npos) << c.szWhat << ": " << reason;
+    EXPECT_NE(reason.find(c.szNamed), std::string::npos) << c.szWhat << ": " << reason;
   }
-  const std::string previousRoot = DVDHostGetRoot();
-  DVDHostSetRoot(disc.string().c_str());
-  bool bLoaded = true;
-  DynamicString failure;
-  testing::internal::CaptureStdout();
-  if (gGame.init()) {
-    snprintf(gLevelToLoad, sizeof gLevelToLoad, "%s", "TraversalYard.lvl");
-    bLoaded = gGame.loadAndReadyLevel(gLevelToLoad, false, false, &failure);
-  }
-  gGame.kill();
-  const std::string output = testing::internal::GetCapturedStdout();
-  DVDHostSetRoot(previousRoot.c_str());
-  fs::remove_all(disc, ignored);
-  EXPECT_FALSE(bLoaded) << output;
-  EXPECT_NE(std::string(static_cast<const char*>(failure))
-                .find("Hero 'Hero' cannot play a move: Skeleton characters\\Harvik\\harvik.skl cannot play its "
-                      "animation file 'characters\\Harvik\\jump_land_01.ani': "),
-            std::string::npos)
-      << static_cast<const char*>(failure);
-  EXPECT_NE(std::string(static_cast<const char*>(failure)).find("(in animations\\characters\\Harvik\\jump_land_01.ani)"),
-            std::string::npos)
-      << static_cast<const char*>(failure);
 }
 
 // The game view's debug drawing on the sample level: the physics world's shapes only while
