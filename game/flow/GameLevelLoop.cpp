@@ -8,6 +8,7 @@
 #include "actors/MirrorGizmo.h"
 #include "actors/RTTGizmo.h"
 #include "actors/VideoToTextureGizmo.h"
+#include "game/flow/BodyRecord.h"
 #include "game/flow/MissionSystem.h"
 #include "game/flow/SaveGame.h"
 #include "platform/gx/GXBackEnd.h"
@@ -203,6 +204,7 @@ void CGame::run() {
   gFramesPresented = 0;
   // The closing report counts the run's frames, the title's menus and every level's.
   gScreenRecord.vReset();
+  gBodyRecord.vReset();
   gFrameLimit = m_nHostFrameLimit;
   // Automation's waits run while the loop runs, levels or none.
   m_bGameLoopRunning = true;
@@ -302,6 +304,10 @@ void CGame::reportCharactersAtQuit() {
   if (gScreenRecord.nFrames() > 0)
     gOutStreamDebug.printf("Drawn over each other in %d frames, first %s and %s\n", gScreenRecord.nFrames(),
                            gScreenRecord.szFirst(0), gScreenRecord.szFirst(1));
+  if (gBodyRecord.nFrames() > 0)
+    gOutStreamDebug.printf("Bodies inside each other in %d frames, first %s and %s at frame %d, deepest %.2f\n",
+                           gBodyRecord.nFrames(), gBodyRecord.szFirst(0), gBodyRecord.szFirst(1),
+                           gBodyRecord.nFirstFrame(), static_cast<double>(gBodyRecord.fDeepest()));
   // A spawned character that finished has left the level for the recycler: how it ended is
   // still part of the run.
   for (CActor* actor = m_pFirstRecycled; actor; actor = actor->getNextActor()) {
