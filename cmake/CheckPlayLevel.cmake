@@ -27,6 +27,7 @@ set(overlaid "echo 'Drawn over each other in 3 frames, first \"A\" and \"B\"'")
 set(banner "echo 'Drawn over each other in 12 frames, first panel missionTitleBar.band and \"Relic found\"'")
 set(dialog "echo 'Drawn over each other in 40 frames, first \"Orb Magnet\" and panel _level0.dialog'")
 set(inside "echo \"Camera main nearest the hero's capsule 0.00, in his body in 4 frames\"")
+set(bodies "echo 'Bodies inside each other in 184 frames, first Hero and Kolrath at frame 1415, deepest 0.81'")
 set(outside "echo \"Camera main nearest the hero's capsule 2.10, in his body in 0 frames\"")
 set(ready_warned "echo \"Level 'x.lvl' is ready, with warnings\" && echo 'Collision setup problem...' && echo 'Presented 9 frames'")
 set(unopened "echo \"Can't open 'characters/x.ani'\" && ${ready}")
@@ -42,6 +43,8 @@ set(cases
     "drew the title banner over a notice|${ready} && ${banner}|Drawn over each other in 12 frames, first panel missionTitleBar\\.band|SEEN_CLEAN"
     "drew a dialog over a text|${ready} && ${dialog}|Drawn over each other in 40 frames, first .Orb Magnet. and panel _level0\\.dialog|SEEN_CLEAN"
     "put the camera in the hero|${ready} && ${inside}|in his body in 4 frames|SEEN_CLEAN"
+    "stood two bodies inside each other|${ready} && ${bodies}|stood bodies inside each other: Bodies inside each other in 184 frames, first Hero and Kolrath|BODIES_CLEAN"
+    "stood two bodies inside each other unasked|${ready} && ${bodies}||SEEN_CLEAN"
     "kept the camera out of the hero|${ready} && ${outside}||SEEN_CLEAN"
     "drew messages over each other unasked|${ready} && ${overlaid}||"
     "got ready with warnings|${ready_warned}|warns as it loads: Level 'x\\.lvl' is ready, with warnings|LOADS_CLEAN"

@@ -5,7 +5,8 @@
 # folder, which the census of the level checks reads, cmake/CheckActorCensus.cmake) and the
 # line to play it again in `replay`, and stops with them when level_run_verdict finds the run
 # at fault: with LOADS_CLEAN also where the level got ready with warnings, with SEEN_CLEAN
-# where the run drew what cannot be seen.
+# where the run drew what cannot be seen, with BODIES_CLEAN where two characters' bodies stood
+# inside each other.
 #
 # Run as a script, it gives a run played elsewhere (scripts/play-level.sh) the same verdict:
 #   cmake -DSTATUS=<status> -DOUT_FILE=<stdout> -DERR_FILE=<stderr> -DWHAT=<what>
@@ -30,11 +31,11 @@ endmacro()
 
 # level_run_verdict(<status> <stdout> <stderr> <variable>): sets the variable to the first
 # fault of a level check's run, or to nothing: level_run_fault's, then for each part of the
-# verdict the check asks for (LOADS_CLEAN, SEEN_CLEAN) the first line of the output that
-# fails it (level_run_line_<part>), with what that says (level_run_says_<part>).
+# verdict the check asks for (LOADS_CLEAN, SEEN_CLEAN, BODIES_CLEAN) the first line of the
+# output that fails it (level_run_line_<part>), with what that says (level_run_says_<part>).
 function(level_run_verdict status out err variable)
   level_run_fault("${status}" "${out}" "${err}" fault)
-  foreach(part IN ITEMS LOADS_CLEAN SEEN_CLEAN)
+  foreach(part IN ITEMS LOADS_CLEAN SEEN_CLEAN BODIES_CLEAN)
     if(NOT fault AND ${part})
       level_run_line("${out}" "${level_run_line_${part}}" line)
       if(line)
@@ -91,6 +92,11 @@ set(level_run_warning "(^|\n)(\\[[A-Za-z0-9_ ]*\\] [A-Za-z0-9_.]+\\([0-9]+\\): [
 # over each other, or the camera inside the character it follows outside first person.
 set(level_run_line_SEEN_CLEAN "(Drawn over each other[^\n]*|Camera main nearest [^\n]*in his body in [1-9][^\n]*)")
 set(level_run_says_SEEN_CLEAN "drew what cannot be seen")
+
+# The closing report's line on two characters whose collision holds between them standing
+# with their posed bodies inside each other, deeper than a limb's brush, in some frames.
+set(level_run_line_BODIES_CLEAN "(Bodies inside each other[^\n]*)")
+set(level_run_says_BODIES_CLEAN "stood bodies inside each other")
 
 # expect_seen_clean(<closing report> <what>): what the player could not have seen
 # (level_run_line_SEEN_CLEAN) stops the run with what. The checks given -DSEEN_CLEAN=ON ask

@@ -16,6 +16,7 @@
 #include "framework/cinematics/StreamingCinemat.h"
 #include "game/flow/GameDialogSystem.h"
 #include "game/flow/GameView.h"
+#include "game/flow/BodyRecord.h"
 #include "game/flow/ScreenRecord.h"
 #include "game/flow/StallRecord.h"
 #include "game/flow/PersistentData.h"
@@ -304,6 +305,7 @@ void CGame::simEndFrame() {
   processSound();
   for (int i = 0; i < gGameViewCount; ++i) gGameViewList[i]->process(m_fDt);
   if (gProcessActors) processCharacterViewDependent(m_fDt);
+  if (gProcessActors && !m_bInFrontEnd) gBodyRecord.vRecordFrame(*this, gFramesPresented);
   for (SGameMessage& message : m_aoMessage) {
     message.m_fTimeLeft -= m_fDt;
     if (message.m_fTimeLeft < 0.0f) message.m_fTimeLeft = 0.0f;

@@ -8,6 +8,7 @@
 #include "actors/MirrorGizmo.h"
 #include "actors/RTTGizmo.h"
 #include "actors/VideoToTextureGizmo.h"
+#include "game/flow/BodyRecord.h"
 #include "game/flow/MissionSystem.h"
 #include "game/flow/SaveGame.h"
 #include "platform/gx/GXBackEnd.h"
@@ -205,6 +206,7 @@ void CGame::run() {
   // The closing report counts the run's frames, the title's menus and every level's.
   gScreenRecord.vReset();
   gStallRecord.vReset();
+  gBodyRecord.vReset();
   gFrameLimit = m_nHostFrameLimit;
   // Automation's waits run while the loop runs, levels or none.
   m_bGameLoopRunning = true;
@@ -307,6 +309,10 @@ void CGame::reportCharactersAtQuit() {
   char szStalls[256];
   gStallRecord.vFormat(szStalls, sizeof szStalls);
   gOutStreamDebug.printf("%s\n", szStalls);
+  if (gBodyRecord.nFrames() > 0)
+    gOutStreamDebug.printf("Bodies inside each other in %d frames, first %s and %s at frame %d, deepest %.2f\n",
+                           gBodyRecord.nFrames(), gBodyRecord.szFirst(0), gBodyRecord.szFirst(1),
+                           gBodyRecord.nFirstFrame(), static_cast<double>(gBodyRecord.fDeepest()));
   // A spawned character that finished has left the level for the recycler: how it ended is
   // still part of the run.
   for (CActor* actor = m_pFirstRecycled; actor; actor = actor->getNextActor()) {

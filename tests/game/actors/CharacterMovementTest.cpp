@@ -7,6 +7,7 @@
 
 #include "collision/CollisionInfo.h"
 #include "core/ScratchMemory.h"
+#include "game/flow/BodyRecord.h"
 #include "tests/TestGameBase.h"
 #include "tests/world/AvoidanceLevelFixture.h"
 
@@ -237,6 +238,39 @@ TEST_F(CharacterMovement, OverlappingCharactersPassUntilTheySeparate) {
   for (auto& c : crowd) m_poGame->removeActorFromList(c.get());
   m_poGame->buildActiveSetActorList();
   m_poGame->buildCharacterList();
+}
+
+// The record of bodies inside each other weighs only pairs whose collision holds between
+// them: both alive and in the game, neither with its character collision off.
+TEST_F(CharacterMovement, BodiesAreWeighedOnlyWhereTheirCollisionHolds) {
+  struct SCase {
+    const char* szCase;
+    bool bOff, bDead, bDisabled, bSame;
+    bool bHolds;
+  };
+  const SCase cases[] = {
+      {"both colliding", false, false, false, false, true},
+      {"collision off", true, false, false, false, false},
+      {"one dead", false, true, false, false, false},
+      {"one out of the game", false, false, true, false, false},
+      {"one with itself", false, false, false, true, false},
+  };
+  for (const SCase& k : cases) {
+    CMovingTestCharacter a, b;
+    place(a, CVector(60, kMoveFloorY, 60));
+    place(b, CVector(61, kMoveFloorY, 60));
+    for (CCharacter* c : {&a, &b}) {
+      m_poGame->addActorToList(c);
+      m_poGame->enableActor(c, true);
+    }
+    if (k.bOff) b.disableCharacterCollision(true);
+    if (k.bDead) b.m_nDeadState = CCharacter::kDeadStateDead;
+    if (k.bDisabled) m_poGame->enableActor(&b, false);
+    CCharacter& other = k.bSame ? static_cast<CCharacter&>(a) : static_cast<CCharacter&>(b);
+    EXPECT_EQ(CBodyRecord::bCollisionHolds(a, other), k.bHolds) << k.szCase;
+    EXPECT_EQ(CBodyRecord::bCollisionHolds(other, a), k.bHolds) << k.szCase << ", either way";
+    for (CCharacter* c : {&a, &b}) m_poGame->removeActorFromList(c);
+  }
 }
 
 TEST_F(CharacterMovement, QueriesHitByPurposeAndDeadState) {
