@@ -116,6 +116,28 @@ TEST_F(WeaponMelee, ABlowThatOnlyTouchesIsNoHit) {
   }
 }
 
+// A guard that turns the weapon's blow aside is struck by it only where the weapon's team rule
+// lets it hurt him: a friendly-only weapon's blow on an opponent's guard is no strike.
+TEST_F(WeaponMelee, AGuardTurningABlowIsStruckOnlyWhereTheBlowCouldHurtHim) {
+  const uint32_t A = c_mGameActorFlag_TeamA, B = c_mGameActorFlag_TeamB;
+  const struct {
+    bool bFriendlyFireOnly;
+    uint32_t guard;
+    int nHits;
+  } cases[] = {{false, B, 1}, {true, B, 0}, {true, A, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "friendly only " << c.bFriendlyFireOnly << " guard " << c.guard);
+    page(eWeaponTweakPage_Baton).m_bMelee_FriendlyFireOnly = c.bFriendlyFireOnly;
+    m_poWeapon->vSetTeam(m_poOwner, static_cast<int>(A));
+    CWeaponTestVictim* guard = makeVictim(CVector(1, 0, 1), 0.25f, c.guard);
+    const int before = m_poWeapon->nGetActs(eActHit);
+    m_poWeapon->vBlowTurnedAside(m_poWeapon->oGetWindowDamage(), guard);
+    EXPECT_EQ(m_poWeapon->nGetActs(eActHit) - before, c.nHits);
+    guard->removeFromBsp();
+    m_poGame->enableActor(guard, false);
+  }
+}
+
 TEST_F(WeaponMelee, TeamRulesDecideWhoIsHurt) {
   const uint32_t A = c_mGameActorFlag_TeamA, B = c_mGameActorFlag_TeamB;
   const struct {
