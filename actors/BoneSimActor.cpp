@@ -400,6 +400,7 @@ bool CBoneSimActorBase::getHurt(SDamageInfo& damage) {
       if (!body || (boneSimBodyPosition(body) - hit).length() > radius) continue;
       BodyEnable(body);
       BodyAddExternalForceAtPos(body, direction.x, direction.y, direction.z, hit.x, hit.y, hit.z);
+      damage.damageTaken = true;
     }
   }
   return true;

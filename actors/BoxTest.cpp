@@ -303,6 +303,7 @@ bool CBoxTest::getHurt(SDamageInfo& damage) {
     if (CVector(p[0], p[1], p[2]).distanceSqTo(at) > radius * radius) continue;
     BodyEnable(b);
     BodyAddExternalForceAtPos(b, force.x, force.y, force.z, at.x, at.y, at.z);
+    damage.damageTaken = true;
   }
   return true;
 }

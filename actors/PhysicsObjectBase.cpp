@@ -681,6 +681,18 @@ void CPhysicsObjectBase::flushWakeUps() {
   wakeUpCount = 0;
 }
 
+const CPhysicsObjectBase* CPhysicsObjectBase::poWhole() const {
+  // A piece of a piece of a piece is as deep as breaking goes; the bound only guards the walk.
+  const int kDeepest = 8;
+  const CPhysicsObjectBase* whole = this;
+  for (int depth = 0; depth < kDeepest; ++depth) {
+    const CPhysicsObjectBase* from = whole->m_hBrokenFrom.ptr();
+    if (from == nullptr) break;
+    whole = from;
+  }
+  return whole;
+}
+
 void CPhysicsObjectBase::addToTransientRecycler() {
   if ((m_actorFlags & kFlagDynamic) && gGameBase) gGameBase->addActorToTransientRecycler(this);
 }
@@ -705,6 +717,7 @@ CPhysicsObjectBase* CPhysicsObjectBase::createTransient(CPhysicsObjectDefinition
   }
   object->setDefaults();
   object->m_bDieCalled = false;
+  object->m_hBrokenFrom = CEntityHandle<CPhysicsObjectBase>();
   object->m_szDefinitionName = "";
   object->m_poDefinition = definition;
   if (bNew) {

@@ -16,6 +16,7 @@
 #include "core/Array.h"
 #include "collision/CollisionNotify.h"
 #include "core/String.h"
+#include "entity/EntityHandle.h"
 #include "game/actors/Actor.h"
 #include "physics/PhysicsJoint.h"
 #include "platform/sound/HSoundInstance.h"
@@ -232,6 +233,11 @@ class CPhysicsObjectBase : public CActor {
   int getChildGeomCount() const { return m_apoChildGeoms.n(); }
   dxJoint* getJoint(int i) const { return m_apoJoints[i]; }
   bool getDieCalled() const { return m_bDieCalled; }
+  // The object it broke off, or that one's, and so on: the whole its pieces share (itself for
+  // one placed or made whole).
+  const CPhysicsObjectBase* poWhole() const;
+  // The object this piece broke off; empty for one placed or made whole.
+  CEntityHandle<CPhysicsObjectBase> m_hBrokenFrom;
   float getAccumulatedDamage() const { return m_fAccumulatedDamage; }
   int getLockFlags() const { return m_nLockFlags; }
   int getRollingGeomIndex() const { return m_nRollingGeomIndex; }

@@ -76,6 +76,7 @@ void CPhysicsObjectBase::tossMarkedComponents(const SDamageInfo* damage) {
       createTransient(m_poDefinition, m_vecWorldPosition, m_orientationMatrix, getClassType()->getName());
   transferGeomsFromParentDuringSetup = nullptr;
   if (!chunk) return;
+  chunk->m_hBrokenFrom = CEntityHandle<CPhysicsObjectBase>(this);
   chunk->updatePartStatus();
   chunk->updateMassDistribution();
   if (bAllChips) {
@@ -101,6 +102,7 @@ void CPhysicsObjectBase::tossComponent(int component, const SDamageInfo* damage)
   }
   CPhysicsObjectBase* chunk =
       createTransient(piece, m_vecWorldPosition, m_orientationMatrix, getClassType()->getName());
+  if (chunk) chunk->m_hBrokenFrom = CEntityHandle<CPhysicsObjectBase>(this);
   if (chunk && m_poDefinition->components[component].kind == 3) {
     chunk->m_fDeathTimer = chunkChipFadeTime();
     chunk->m_actorFlags |= kFlagChip;

@@ -610,6 +610,7 @@ bool CTrigger::getHurt(SDamageInfo& damage) {
   if (attacker && m_nCausedByEnvironment == 1) return false;
   if (attacker && !isValidOriginator(attacker)) return false;
   m_fHitPoints -= strength + damage.continuousStrength;
+  damage.damageTaken = true;
   if (m_fHitPoints <= 0.0f) {
     raise(eEventOn, attacker);
     m_fHitPoints = static_cast<float>(m_nMaxHitPoints);

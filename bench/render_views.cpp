@@ -115,11 +115,12 @@ BENCHMARK(BM_ViewBuildAndRender2000Nodes)->Unit(benchmark::kMicrosecond);
 // The sample level's frame as the run command plays it, without the wait for the retrace:
 // the simulation, the display list and its rendering on the graphics processor stand-in.
 void BM_SampleLevelFrame(benchmark::State& state) {
-  // The game comes up once for every run of this function (the library calls it again
-  // for each trial) and stays up until the program ends.
-  static const bool s_bSampleReady = gGame.init() && gGame.loadAndReadyLevel("sample.lvl");
-  if (!s_bSampleReady) {
+  // The game comes up for each run of this function (the library calls it again for each
+  // trial) and goes down after it: the other benchmark sets up a texture cache and a world
+  // of its own, which would pull them from under a game left up between the runs.
+  if (!gGame.init() || !gGame.loadAndReadyLevel("sample.lvl")) {
     state.SkipWithError("the sample level did not load (build the disc target)");
+    gGame.kill();
     return;
   }
   gGame.initFrameTime();
@@ -129,6 +130,7 @@ void BM_SampleLevelFrame(benchmark::State& state) {
     gGame.simStuffThatCannotRunParallelWithRendering();
     gGame.renderDisplayList();
   }
+  gGame.kill();
 }
 BENCHMARK(BM_SampleLevelFrame)->Unit(benchmark::kMicrosecond);
 

@@ -249,6 +249,12 @@ void setUpOurs(const SBenchScene& scene) {
   GXHostSetDrawing(true);
 }
 
+// Until the pixels are in the frame buffer, as Mesa's glFinish: a draw done only lets go of
+// the draws' memory, and the rasteriser keeps the draws it was handed until a copy or a read
+// of the frame buffer needs them, its fill threads filling behind the drawing thread. A host
+// read of one pixel draws them and waits for every fill.
+void settleOurs() { GXHostEfbColour(0, 0); }
+
 // The triangles in draws of at most 3 * 21845 vertices (a draw's count is 16 bits).
 void drawOurs(const SBenchScene& scene) {
   const bool mesh = scene.eKind == kBenchMesh, textured = scene.eKind >= kBenchTextured;
@@ -265,13 +271,15 @@ void drawOurs(const SBenchScene& scene) {
     }
     GXEnd();
   }
-  // Until the pixels are in the frame buffer, as Mesa's glFinish.
   GXDrawDone();
+  settleOurs();
 }
 
 void clearOurs() {
   GXCopyDisp(s_benchFrameBuffer, 1);
   GXHostResetRecords();
+  // The clear is in the frame buffer before the draws are timed, as Mesa's.
+  settleOurs();
 }
 
 // Mesa's side -------------------------------------------------------------------------------------

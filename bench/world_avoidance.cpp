@@ -24,11 +24,16 @@ class CBenchObstacle : public CActor {
   bool isAIObstacle(CActor*) override { return true; }
 };
 
+// The grid search and the avoidance both take their work records from the scratch stack.
+void vEnsureScratchMemory() {
+  if (!gScratchMemory) initScratchMemory();
+}
+
 // Actors standing across the way from (0, 0, 0) to (0, 0, 20), and one character.
 class CAvoidanceScene {
  public:
   explicit CAvoidanceScene(int actors) {
-    if (!gScratchMemory) initScratchMemory();
+    vEnsureScratchMemory();
     for (int i = 0; i < actors; ++i) {
       m_actors.emplace_back(new CBenchObstacle);
       CBenchObstacle* actor = m_actors.back().get();
@@ -103,6 +108,7 @@ const short kBenchSearchStart = 16 + 32 * 1;
 const short kBenchSearchTarget = 16 + 32 * 30;
 
 void BM_VoxelGridSearch(benchmark::State& state) {
+  vEnsureScratchMemory();
   std::unique_ptr<CVoxelGrid> grid(new CVoxelGrid);
   grid->setup(CVector(0, 0, 0), kZeroEulerAngles);
   const std::array<bool, kVoxelCount> blocked = benchOccupancy(state.range(0) != 0);

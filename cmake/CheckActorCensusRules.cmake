@@ -4,7 +4,11 @@
 # list; a listed class that did its job, a listed class no run can create and a run that left no
 # report fail it too. A class only one run's program can create counts through that run alone.
 # A gun whose shots struck only walls did not do its job: a hit is on an actor, and the game's
-# report counts none for a strike on the world.
+# report counts none for a strike on the world. Nor does a strike that changed nothing count
+# (a blow that only touched a barrier, bars or an invulnerable crate; the crash of a falling
+# object burst where it stood that reached only its own pieces), nor a spawner's actor made and
+# parked at its set-up: the reports below are what the game writes of such runs, and each fails
+# the census.
 #   cmake -DSCRATCH=<folder> -P CheckActorCensusRules.cmake
 cmake_policy(SET CMP0007 NEW)
 include(${CMAKE_CURRENT_LIST_DIR}/ExpectCheckOutcome.cmake)
@@ -24,7 +28,14 @@ set(idle_boat_report "Class CMP40 created 1 acted 1 job hit\nClass CMP40Shot cre
 set(walls_report "Acted Gun CMP40 fired 9\nActed MP40Shot0 CMP40Shot moved 4\n"
                  "Class CMP40 created 1 acted 0 job hit\nClass CMP40Shot created 9 acted 0 job hit\n"
                  "Class CProp created 1 acted 0 job blew or triggered\n")
-foreach(run game shotless extra idle_boat walls)
+set(touched_report "Acted MeleeHarvik0 CMeleeHarvik moved 412\n"
+                   "Class CMeleeHarvik created 1 acted 0 job hit\nClass CProp created 1 acted 0 job blew or triggered\n")
+set(pieces_report "Acted StruckCrate CFallingPhysicsObject blew 1\n"
+                  "Class CFallingPhysicsObject created 1 acted 0 job moved or hit\n"
+                  "Class CProp created 1 acted 0 job blew or triggered\n")
+set(parked_report "Class CSpawner created 1 acted 0 job blew or spawned or triggered or showed or sounded or blocked or held\n"
+                  "Class CProp created 1 acted 0 job blew or triggered\n")
+foreach(run game shotless extra idle_boat walls touched pieces parked)
   file(WRITE ${SCRATCH}/${run}/played.txt ${${run}_report})
 endforeach()
 file(MAKE_DIRECTORY ${SCRATCH}/unplayed)
@@ -45,7 +56,10 @@ set(cases
     "a list entry without its reason|game|bare.txt|\"CProp\" names no class and why it is idle"
     "the test program's class idle in its only run|game@@idle_boat|prop.txt|CBoat is idle \\(created 1"
     "a run that left no report|game@@unplayed|prop.txt|unplayed holds no closing report"
-    "a gun whose shots struck only walls|walls|prop.txt|CMP40 is idle \\(created 1, none did its job: hit\\)")
+    "a gun whose shots struck only walls|walls|prop.txt|CMP40 is idle \\(created 1, none did its job: hit\\)"
+    "a melee weapon that only touched invulnerable actors|touched|prop.txt|CMeleeHarvik is idle \\(created 1, none did its job: hit\\)"
+    "a falling object burst where it stood whose crash hurt only its own pieces|pieces|prop.txt|CFallingPhysicsObject is idle \\(created 1"
+    "a spawner that spawned only at its set-up|parked|prop.txt|CSpawner is idle \\(created 1")
 foreach(case IN LISTS cases)
   string(REPLACE "|" ";" case "${case}")
   list(GET case 0 name)

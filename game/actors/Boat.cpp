@@ -225,6 +225,7 @@ bool CBoat::getHurt(SDamageInfo& damage) {
     const float scale = m_fBoatWeight / 32.0f * gPhysics->getImpulseScalar();
     const CVector push = damage.collisionNotify.m_vecPointVelocity * scale;
     BodyAddForce(m_poBody, push.x, push.y, push.z);
+    damage.damageTaken = true;
   }
   return true;
 }

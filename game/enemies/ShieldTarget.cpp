@@ -73,6 +73,7 @@ bool CShieldTarget::getHurt(SDamageInfo& damage) {
   if (!bActive() || dynamic_cast<CShield*>(damage.getWeapon()) == nullptr) return false;
   // Struck by the shield: the weak spot tells its owner, which is what it is there for.
   vNoteAct(eActTriggered);
+  damage.damageTaken = true;
   CActor* owner = m_hOwner.ptr();
   if (owner && m_pfnHurtCallback) m_pfnHurtCallback(owner, this);
   return true;

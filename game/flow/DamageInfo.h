@@ -64,7 +64,9 @@ struct SDamageInfo {
   // hit a physical push fills the impulse terms and sets the queue flag, and
   // CActorBase::convertDamageToCollision then queues the notify as a collision.
   SCollisionNotify collisionNotify;
-  bool damageTaken;  // set by the victim: it took the hit
+  // Set by the victim when the hit changed it (its health, its state, a push, a break): a
+  // strike counts only where it did. Left false by what a hit only touches.
+  bool damageTaken;
   bool characterHit;  // set by a character's getHurt: the victim is a character
 
   // A fresh record: the notify constructed (valid), continuousDamageTime 0, then reset.

@@ -138,7 +138,7 @@ bool CHarvik::getHurt(SDamageInfo& damage) {
         m_eHurtOverrideEvent = E_KNOCKDOWN;
       } else {
         // The blow struck his guard and went no further.
-        if (CWeaponBase* blow = dynamic_cast<CWeaponBase*>(weapon)) blow->vBlowTurnedAside(own);
+        if (CWeaponBase* blow = dynamic_cast<CWeaponBase*>(weapon)) blow->vBlowTurnedAside(own, this);
         return false;
       }
     } else if (dynamic_cast<CExplosivePhysicsObject*>(attacker) != nullptr) {

@@ -498,6 +498,7 @@ bool CAnimatedSwitch::getHurt(SDamageInfo& damage) {
   if (!bToggled && (!oneShot || currState == m_nInitialState)) triggerStateChange = true;
   m_fHitPoints -= own.strength + own.continuousStrength;
   if (m_fHitPoints <= 0.0f) m_fHitPoints = static_cast<float>(maxHitPoints);
+  damage.damageTaken = true;
   return true;
 }
 

@@ -14,6 +14,7 @@ bool CDestructibleSwitch::getHurt(SDamageInfo& damage) {
   if (!bDamageAccepted(damage, false, false)) return false;
   if (bHitWouldTransition()) bSendEvent(E_DIE);
   takeHitPoints(damage);
+  damage.damageTaken = true;
   return true;
 }
 

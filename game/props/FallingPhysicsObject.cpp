@@ -66,7 +66,7 @@ CFallingPhysicsObject::CFallingPhysicsObject()
       m_bDamagePlayers(true),
       explodeEvent("void <actor>_onExplode(@CFallingPhysicsObject obj)", 4),
       m_nStartFallingCount(0),
-      m_bCrashReachedSelf(false) {
+      m_bCrashHurt(false) {
   m_szDefinitionName = kFallingDefinition;
 }
 
@@ -119,11 +119,12 @@ void CFallingPhysicsObject::die() {
   damage.wSourceOfDamage = centre;
   damage.attackId = SDamageInfo::getNextAttackId();
   damage.collisionNotify.m_fInvEffectiveMass = physicsObjectExplosionImpulseScale();
-  // Its crash is a strike when it hurts something around the floor point: the query may reach
-  // the object itself, and that one hurt is not a strike.
-  m_bCrashReachedSelf = false;
-  const int hurt = gPortalSet.damageWorld(query, damage, fallingDamageCallback, this);
-  if (hurt > (m_bCrashReachedSelf ? 1 : 0)) vNoteAct(eActHit);
+  // Its crash is a strike when it hurts something around the floor point (its health, its
+  // state or a break changed): the callback deals each hit and tells. The object itself and
+  // the pieces of its whole are not struck by it.
+  m_bCrashHurt = false;
+  gPortalSet.damageWorld(query, damage, fallingDamageCallback, this);
+  if (m_bCrashHurt) vNoteAct(eActHit);
   CPhysicsObject::die();
 }
 
@@ -139,12 +140,18 @@ bool CFallingPhysicsObject::fallingDamageCallback(const CCollisionInfo& hit, SDa
   const SCollisionResult& result = hit.m_pResults[hit.getResultCount() > 1 ? hit.getResultCount() - 1 : 0];
   CActor* victim = result.m_context.m_entity.m_poActor;
   if (!victim) return false;
-  if (victim == self) self->m_bCrashReachedSelf = true;
   const CVector centre = victim->getBoundsCenter();
   const CVector offset = centre - damage->wSourceOfDamage;
   const float d = std::sqrt(offset.x * offset.x + offset.y * offset.y + offset.z * offset.z);
   const float f = fallingFalloff(d, self->m_fExplosionRadius);
   damage->strength = std::fmax(kFallingLeastStrength, f * damage->strength);
   setPhysicsObjectPush(*damage, result, centre, self->m_fImpulseMagnitude * f);
-  return true;
+  // Dealt here, so that what the hit did is known; the query deals nothing itself.
+  damage->damageTaken = false;
+  victim->getHurt(*damage);
+  const CPhysicsObjectBase* piece = dynamic_cast<const CPhysicsObjectBase*>(victim);
+  // The object itself, a piece of it, or a piece of the same whole it is a piece of.
+  const bool bOwn = victim == self || (piece != nullptr && piece->poWhole() == self->poWhole());
+  if (damage->damageTaken && !bOwn) self->m_bCrashHurt = true;
+  return false;
 }

@@ -37,6 +37,8 @@ class CFallingPhysicsObject : public CPhysicsObject {
   float getFloorHeight(const CVector& position);
   // The share of the damage at distance d from the centre for radius R, within 0.1 .. 1.
   static float fallingFalloff(float d, float radius);
+  // Scales and pushes each hit of the crash and deals it; false, so that the query deals
+  // nothing itself.
   static bool fallingDamageCallback(const CCollisionInfo& hit, SDamageInfo* damage, void* user);
 
   // How often the start-falling sound was played.
@@ -53,6 +55,6 @@ class CFallingPhysicsObject : public CPhysicsObject {
 
  private:
   int m_nStartFallingCount;
-  // The crash's query reached the object itself (it is not about its floor point).
-  bool m_bCrashReachedSelf;
+  // The crash hurt something other than the object and its own pieces.
+  bool m_bCrashHurt;
 };

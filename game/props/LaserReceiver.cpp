@@ -121,6 +121,7 @@ bool CLaserReceiver::getHurt(SDamageInfo& damage) {
     m_fHitPoints = 0.0f;
     activate();
   }
+  damage.damageTaken = true;
   return true;
 }
 

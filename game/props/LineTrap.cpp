@@ -250,8 +250,11 @@ void CLineTrap::updateShot(float dt) {
 
 // ---- Damage and collision -------------------------------------------------------------------
 
-bool CLineTrap::getHurt(SDamageInfo&) {
-  if (m_nCurrState != eState_Firing) m_nCurrState = eState_Perturbed;
+bool CLineTrap::getHurt(SDamageInfo& damage) {
+  if (m_nCurrState != eState_Firing) {
+    m_nCurrState = eState_Perturbed;
+    damage.damageTaken = true;
+  }
   return true;
 }
 

@@ -438,6 +438,7 @@ bool CMultiStateSwitch::getHurt(SDamageInfo& damage) {
   if (!bDamageAccepted(damage, true, false)) return false;
   if (bHitWouldTransition()) bSendEvent(E_TRANSITION);
   takeHitPoints(damage);
+  damage.damageTaken = true;
   return true;
 }
 

@@ -162,6 +162,7 @@ bool CToggleTimerButton::getHurt(SDamageInfo& damage) {
       bSendEvent(E_TRANSITION);
   }
   takeHitPoints(damage);
+  damage.damageTaken = true;
   return true;
 }
 
@@ -255,5 +256,6 @@ bool CDispenser::getHurt(SDamageInfo& damage) {
   if (!bDamageAccepted(damage, false, false)) return false;
   if (bHitWouldTransition()) bSendEvent(E_DIE);
   takeHitPoints(damage);
+  damage.damageTaken = true;
   return true;
 }

@@ -151,6 +151,7 @@ bool CPhysicsObject::getHurt(SDamageInfo& damage) {
     }
   }
   m_bGotHurt = bHurt;
+  if (bHurt) damage.damageTaken = true;
   return bHurt;
 }
 

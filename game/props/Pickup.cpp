@@ -286,6 +286,8 @@ bool CPickup::setup(String& error, CStrList& warnings) {
   m_fSuckDelay = 0.0f;
   m_vecVelocity = CVector(0.0f, 0.0f, 0.0f);
   m_bSuckImmediately = false;
+  // A pickup the recycler hands out again starts a new life: not collected in this one yet.
+  m_bCollected = false;
   vDestroyBodyAndGeom();
   setBoundingBox(CBoundingBox3D(CVector(-0.5f, -0.5f, -0.5f), CVector(0.5f, 0.5f, 0.5f)));
   m_actorFlags &= ~kFlagListedForRendering;

@@ -250,7 +250,6 @@ void CSpawner::vSpawn(int key) {
   }
   m_ahActor[key] = CEntityHandle<CActor>(actor);
   actor->setActorFlags(actor->getActorFlags() | kFlagDynamic);
-  vNoteAct(eActSpawned);
   vPostSetUpActor(actor, key);
 }
 
@@ -265,6 +264,8 @@ void CSpawner::_vActivate() {
     vSpawn(i);
     CActor* actor = poKeyActor(i);
     if (!actor) continue;
+    // A spawn in play; the set-up's pre-warming makes and parks actors that never play.
+    vNoteAct(eActSpawned);
     if (gGameBase) gGameBase->enableActor(actor, true);
     SSpawnerKey* k = getSpawnerKey(i);
     if (!k->oSetupEvent.getData().isEmpty()) {

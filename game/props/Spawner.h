@@ -83,7 +83,8 @@ class CSpawner : public CLinePath {
   void vSetActorDone(int key);
   // The key's actor disabled and recycled, the key free and counted done, silently.
   void vKillActor(int key);
-  // A free key takes an actor of its class (recycled or new), placed at the key and set up.
+  // A free key takes an actor of its class (recycled or new), placed at the key and set up;
+  // the activation counts it as spawned once it is let into play.
   void vSpawn(int key);
   // The class a key spawns: its actor-type entry's, else its name; null for no key.
   const char* szGetClassName(int key) const;

@@ -226,8 +226,9 @@ bool CUlbrekVexlerTV::bReportState(String& state) const {
   return true;
 }
 
-bool CUlbrekVexlerTV::getHurt(SDamageInfo&) {
+bool CUlbrekVexlerTV::getHurt(SDamageInfo& damage) {
   if (bDestroyed()) return true;
+  damage.damageTaken = true;
   vVFXPlayAndForget(kTVDeathEffect, m_vecWorldPosition, m_oOrientation);
   vSoundPlayAndForget(m_hDeathSound);
   vShowDestroyed();

@@ -208,6 +208,7 @@ bool CVexlerChallenge::getHurt(SDamageInfo& damage) {
     }
     if (!gPendingChallenge) {
       gPendingChallenge = this;
+      damage.damageTaken = true;
       allowPausing(false);
       if (gOverlay) gOverlay->displayVexlerChallengeScreen();
     }

@@ -105,6 +105,7 @@ void CShotBase::vInit() {
   m_hWeapon = CEntityHandle<CActor>();
   m_hShooter = CEntityHandle<CActor>();
   m_hLastReflector = CEntityHandle<CActor>();
+  m_bLastReflectorWorld = false;
   m_hLastShield = CEntityHandle<CActor>();
   m_hTarget = CEntityHandle<CActor>(gHeroList[0]);
   m_vecTargetOffset = CVector(0.0f, 3.0f, 0.0f);

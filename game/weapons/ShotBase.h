@@ -146,7 +146,10 @@ class CShotBase : public CActor {
   CModelInstance m_oModel;
   CEntityHandle<CActor> m_hWeapon;   // credited in the damage record; cleared once reflected
   CEntityHandle<CActor> m_hShooter;  // credited as who fired; cleared once reflected
+  // The actor the shot was turned by last; a surface of the world has no actor, so the flag
+  // tells a bounce off the world from no bounce yet.
   CEntityHandle<CActor> m_hLastReflector;
+  bool m_bLastReflectorWorld = false;
   CEntityHandle<CActor> m_hLastShield;  // the shield the shot bounced off last
   CEntityHandle<CActor> m_hTarget;
   CVector m_vecTargetOffset;

@@ -409,7 +409,8 @@ CShotBase::EHitOutcome CShotBase::eHeroRule(const SCollisionResult& result, CAct
 
 CShotBase::EHitOutcome CShotBase::eReflectiveRule(const SCollisionResult& result, SFrame& frame) {
   CActor* actor = result.m_context.m_entity.m_poActor;
-  if (actor == m_hLastReflector.ptr()) return eHit_EndCheck;
+  // The surface that turned it last does not turn it again at once.
+  if (actor != nullptr ? actor == m_hLastReflector.ptr() : m_bLastReflectorWorld) return eHit_EndCheck;
   // A hit is on an actor: a surface of the world turns the shot without its striking.
   if (actor != nullptr) frame.bStruck = true;
   frame.szEffect = m_szReflectVFX;
@@ -422,6 +423,7 @@ CShotBase::EHitOutcome CShotBase::eReflectiveRule(const SCollisionResult& result
   // The surface that turned the shot aside stopped it on its way.
   if (actor != nullptr) actor->vNoteAct(eActBlocked);
   m_hLastReflector = CEntityHandle<CActor>(actor);
+  m_bLastReflectorWorld = actor == nullptr;
   CVector direction = perturbVector(reflect(m_vecVelocity, result.m_vecNormal), kShotReflectSpread * kShotFlightDegToRad);
   vBounce(direction, frame.fSpeedBeforeClamp, frame);
   vPullBackHomingAge();

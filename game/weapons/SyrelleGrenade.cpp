@@ -93,8 +93,7 @@ void CSyrelleGrenade::vLand() {
   vDestroyGeom();
   m_bLanded = true;
   ++m_nLandings;
-  // Come to rest on the ground it was thrown at, where its blast goes off: its strike.
-  vNoteStrike(this, nullptr, m_hActor_Owner.ptr());
+  // Coming to rest strikes nothing: its strike is its blast's, counted where the blast goes off.
   m_hAreaOfEffect = CEntityHandle<CActor>(
       CAreaOfEffect::poCreate(kSyrelleGrenadeBlastClass, this, getWorldPosition(), getOrientation()));
   vVFXPlayAndForget(c_szVFX_SyrelleGrenadeBeep, getWorldPosition(), getOrientation());

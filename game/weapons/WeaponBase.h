@@ -84,9 +84,10 @@ class CWeaponBase : public CActor, public CSM_Owner {
   // window's memory of its victims, the first-hit rule, and the report passed to the owner.
   void notifyYouHurtMe(CActor* victim, const SDamageInfo& damage) override;
   using CActor::notifyYouHurtMe;
-  // A blow of its own (its window's or its single attack's) that a guard turned aside: it
-  // struck all the same. Damage of its shots and beams is not its blow.
-  void vBlowTurnedAside(const SDamageInfo& damage);
+  // A blow of its own (its window's or its single attack's) that the guard's guard turned
+  // aside: it struck all the same, when its team rule lets it hurt the guard. Damage of its
+  // shots and beams is not its blow.
+  void vBlowTurnedAside(const SDamageInfo& damage, const CActor* guard);
   // A weapon that has struck anything ends the run with the number of its hits and its
   // owner; one that never struck says nothing.
   bool bReportState(String& state) const override;
@@ -196,8 +197,8 @@ class CWeaponBase : public CActor, public CSM_Owner {
   void vSetUpCollisionInfo(CCollisionInfo& ci);
   // Every melee hit is also dealt straight to this actor (the first argument is not read).
   void vSetForcedDamageActor(const CActor* poCaller, CActor* poActor);
-  // Whether a hit the damage query found goes on to the victim's getHurt (possibly with
-  // its strength zeroed).
+  // A hit the damage query found: dealt to the victim here (possibly with its strength
+  // zeroed) when the rules allow it; false always, so that the query deals nothing itself.
   bool bHandleMeleeDamagedActor(const CCollisionInfo& ci, SDamageInfo* pDamage);
   const SDamageInfo& oGetWindowDamage() const { return m_oDamageInfo; }
   const CCollisionInfo& oGetWindowQuery() const { return m_oCollisionInfo; }

@@ -180,18 +180,29 @@ bool CWeaponBase::bHandleMeleeDamagedActor(const CCollisionInfo& ci, SDamageInfo
     m_oCollisionInfo.ignoreActor(victim);
     vWindowAddVictim(victim);
   }
-  // A thing struck (a crate, a pane, a switch) is struck once a window; a fighter's blow
-  // counts where he takes it (notifyYouHurtMe) or his guard turns it.
-  if (!bRepeat && !victim->isOfType("CBCCharacter")) vNoteStrike(this, nullptr, m_hActor_Owner.ptr());
-  return true;
+  // The blow is dealt here rather than by the query, so that what it did is known: a thing
+  // struck (a crate, a pane, a switch) counts once a window when it took the hit (its health,
+  // its state or a break changed), not when the blow only touched it; a fighter's blow counts
+  // where he takes it (notifyYouHurtMe) or his guard turns it.
+  pDamage->damageTaken = false;
+  victim->getHurt(*pDamage);
+  if (!bRepeat && pDamage->damageTaken && !victim->isOfType("CBCCharacter"))
+    vNoteStrike(this, nullptr, m_hActor_Owner.ptr());
+  return false;
 }
 
 bool CWeaponBase::bOwnBlow(const SDamageInfo& damage) const {
   return damage.attackId == m_oDamageInfo.attackId || damage.attackId == m_nAttackOnceId;
 }
 
-void CWeaponBase::vBlowTurnedAside(const SDamageInfo& damage) {
-  if (bOwnBlow(damage)) vNoteStrike(this, nullptr, m_hActor_Owner.ptr());
+void CWeaponBase::vBlowTurnedAside(const SDamageInfo& damage, const CActor* guard) {
+  if (!bOwnBlow(damage) || guard == nullptr) return;
+  // A blow its team rule keeps off the guard's side could never have hurt him.
+  const STweaks* tweaks = poGetTweaks();
+  if (!bDamageTeamRuleAllows(guard->getGameActorFlags(), m_mGameActorFlags, tweaks->m_bMelee_FriendlyFire,
+                             tweaks->m_bMelee_FriendlyFireOnly))
+    return;
+  vNoteStrike(this, nullptr, m_hActor_Owner.ptr());
 }
 
 void CWeaponBase::notifyYouHurtMe(CActor* victim, const SDamageInfo& damage) {

@@ -32,6 +32,7 @@ class CWorldBoxActor : public CActor {
     ++m_nHurt;
     m_fLastStrength = damage.strength;
     m_nLastAttackId = damage.attackId;
+    damage.damageTaken = m_bTakesHit;
     return m_bHurtAnswer;
   }
   void setCreateStatus(uint32_t status) { m_nCreateStatus = status; }
@@ -40,6 +41,7 @@ class CWorldBoxActor : public CActor {
   float m_fLastStrength = 0.0f;
   int32_t m_nLastAttackId = 0;
   bool m_bHurtAnswer = true;
+  bool m_bTakesHit = true;  // the hit changes it; false: it is only touched
   CActor* m_poContextActor = nullptr;
 };
 

@@ -72,9 +72,9 @@ TEST_F(LaserReceiverTest, OnlyLaserHitsOnDamagePartsCharge) {
     SCOPED_TRACE(c.name);
     CLaserReceiver* r = receiver();
     SDamageInfo damage = hit(c.part, 30.0f, c.type);
-    damage.damageTaken = true;
+    damage.damageTaken = !c.counts;
     EXPECT_EQ(r->getHurt(damage), c.counts);
-    EXPECT_FALSE(damage.damageTaken);
+    EXPECT_EQ(damage.damageTaken, c.counts) << "it took the hit where it charged, and only there";
     EXPECT_FLOAT_EQ(r->m_fHitPoints, c.counts ? 70.0f : 100.0f);
   }
   CLaserReceiver* guarded = receiver();

@@ -321,17 +321,26 @@ TEST_F(PhysicsPropTest, AFallingObjectDyingInMidAirDamagesAroundTheFloorBelow) {
 }
 
 // The crash is a hit only where it hurts something around the floor point: not where it
-// reaches nothing, nor where it reaches only the object itself, lying on the floor.
+// reaches nothing, nor where it reaches only the object itself lying on the floor or
+// something the hit only touches (a gun lying there, a pane that cannot break).
 TEST_F(PhysicsPropTest, AFallingObjectsCrashThatHurtsNothingAroundIsNoHit) {
+  enum EBelow { eNothing, eTouched };
   struct SCase {
     const char* szName;
     float fHeight;
+    EBelow eBelow;
   };
-  const SCase cases[] = {{"in mid-air over an empty floor", 8.0f}, {"lying on the floor alone", 0.5f}};
+  const SCase cases[] = {{"in mid-air over an empty floor", 8.0f, eNothing},
+                         {"lying on the floor alone", 0.5f, eNothing},
+                         {"over a box the hit only touches", 8.0f, eTouched}};
+  float x = 40.0f;
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.szName);
-    CFallingPhysicsObject* o = placeProp<CFallingPhysicsObject>(load(barrelFile()), CVector(40, c.fHeight, 40));
+    x += 20.0f;
+    CPhysicsObjectDefinition* barrel = load(barrelFile());
+    CFallingPhysicsObject* o = placeProp<CFallingPhysicsObject>(barrel, CVector(x, c.fHeight, 40));
     o->m_fExplosionRadius = 4.0f;
+    if (c.eBelow == eTouched) box(CVector(x, 0.5f, 40))->m_bTakesHit = false;
     m_game.enableActor(o, true);
     o->die();
     EXPECT_EQ(o->nGetActs(eActHit), 0);

@@ -68,6 +68,10 @@ TEST_F(CPickupFixture, AHomingPickupReachesTheHeroAndHealsHim) {
   CPickup* again = spawn(c_ePickup_Health);
   EXPECT_EQ(again, pickup) << "the recycler hands the same actor out again";
   EXPECT_EQ(again->getPickupState(), c_ePickupState_Start);
+  again->process(kPickupFrame);
+  DynamicString state;
+  ASSERT_TRUE(again->bReportState(state));
+  EXPECT_STREQ(state, "idle") << "its new life is not collected until the hero takes it again";
 }
 
 TEST_F(CPickupFixture, APlacedPickupNeverBlinksAndASpawnedOneBlinksThenVanishes) {

@@ -79,7 +79,10 @@ TEST_F(SpawnerFixture, SetUpPrewarmsTheRecyclerAndActivationReusesIt) {
   // actor of the class was made, set up and parked.
   EXPECT_EQ(countRecycled(), 1);
   EXPECT_EQ(countListed("CSpawnTestGrunt"), 0);
+  EXPECT_EQ(s->nGetActs(eActSpawned), 0) << "the pre-warmed actors never played";
+  EXPECT_FALSE(s->bDidJob());
   s->vActivate();
+  EXPECT_EQ(s->nGetActs(eActSpawned), 2) << "each key's actor let into play";
   EXPECT_EQ(countRecycled(), 0);
   EXPECT_EQ(countListed("CSpawnTestGrunt"), 2);
   CActor* a = s->poGetActor(1);

@@ -147,6 +147,7 @@ enum EFront {
   eFrontLyingShield,
   eFrontHero,
   eFrontReflective,
+  eFrontReflectiveWall,
   eFrontShooter,
   eFrontWall
 };
@@ -186,6 +187,7 @@ const SHitRow kHitRows[] = {
     {"hero struck",       eFrontHero,       eShotType_Plain,    1,  0,  false, false, 0, 0, 1, 1, 0, false, 0, false, 1, 1},
     {"surface reflects",  eFrontReflective, eShotType_Plain,    1,  0,  false, false, 0, 0, 0, 0, 0, true,  1, true,  1, 1},
     {"surface used up",   eFrontReflective, eShotType_Plain,    0,  0,  false, false, 0, 0, 0, 0, 0, false, 0, false, 1, 1},
+    {"wall reflects",     eFrontReflectiveWall, eShotType_Plain, 1, 0,  false, false, 0, 0, 0, 0, 0, true,  1, true,  0, 0},
     {"rocket",            eFrontEnemy,      eShotType_Rocket,   0,  0,  false, false, 2, 0, 0, 0, 0, false, 0, false, 1, 1},
     {"rocket on shield",  eFrontShield,     eShotType_Rocket,   0,  0,  false, false, 0, 0, 1, 1, 0, false, 0, false, 1, 1},
     {"rocket, shield lies", eFrontLyingShield, eShotType_Rocket, 0,  0,  false, false, 1, 0, 0, 1, 0, false, 0, false, 1, 1},
@@ -206,11 +208,13 @@ TEST_P(ShotHitRules, OneFrameAlongTheLane) {
     case eFrontEnemy:
     case eFrontTeammate:
     case eFrontReflective:
+    case eFrontReflectiveWall:
     case eFrontWall:
       frontVictim = place(new CShotTestVictim, front);
       if (row.eFront == eFrontTeammate) frontVictim->vSetGameActorFlag(c_mGameActorFlag_TeamB, true);
-      if (row.eFront == eFrontReflective) frontVictim->m_nGround = CShotBase::kGroundReflective;
-      frontVictim->m_bWall = row.eFront == eFrontWall;
+      if (row.eFront == eFrontReflective || row.eFront == eFrontReflectiveWall)
+        frontVictim->m_nGround = CShotBase::kGroundReflective;
+      frontVictim->m_bWall = row.eFront == eFrontWall || row.eFront == eFrontReflectiveWall;
       frontActor = frontVictim;
       break;
     case eFrontShield:

@@ -341,6 +341,8 @@ TEST_F(SyrelleGrenadeTest, AtRestItArmsItsBlastBeepsFasterAndGoesWithTheBlast) {
   DynamicString state;
   ASSERT_TRUE(grenade->bReportState(state));
   EXPECT_STREQ(static_cast<const char*>(state), "landed 1") << "the closing report's line";
+  EXPECT_EQ(grenade->nGetActs(eActHit), 0) << "coming to rest strikes nothing; its blast strikes";
+  EXPECT_EQ(m_poHolder->nGetActs(eActAttacked), 0);
   EXPECT_EQ(grenade->poGetBody(), nullptr);
   ASSERT_NE(blast(grenade), nullptr);
   EXPECT_TRUE(blast(grenade)->isOfType("CAreaOfEffect_SyrelleGrenade"));

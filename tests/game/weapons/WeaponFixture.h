@@ -49,10 +49,12 @@ class CWeaponTestTarget : public TBase {
     m_vecAttackIds.push_back(damage.attackId);
     if (m_bReport)
       if (CActor* weapon = damage.getWeapon()) weapon->notifyYouHurtMe(this, damage);
+    damage.damageTaken = m_bTakesHit;
     return true;
   }
   void notifyYouHurtMe(CActor* victim, const SDamageInfo& damage) override { m_vecReports.push_back(victim); }
   bool m_bReport = false;
+  bool m_bTakesHit = true;  // the hit changes it; false: it is only touched (a barrier, a wall's bars)
   std::vector<float> m_vecStrengths;
   std::vector<int32_t> m_vecAttackIds;
   std::vector<CActor*> m_vecReports;

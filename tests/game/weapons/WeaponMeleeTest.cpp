@@ -92,6 +92,52 @@ TEST_F(WeaponMelee, EveryVictimIsHitOncePerWindowHoweverMany) {
   EXPECT_EQ(std::string(static_cast<const char*>(report)), std::string("hits 60, owner ") + m_poOwner->getName()) << "counted over its life";
 }
 
+// A blow counts as the weapon's hit only where it changed what it struck: one that met only
+// things it cannot hurt (a barrier, bars, an invulnerable crate) touched them, and is no hit
+// of the weapon nor an attack of its owner.
+TEST_F(WeaponMelee, ABlowThatOnlyTouchesIsNoHit) {
+  const struct {
+    const char* szCase;
+    bool bTakesHit;
+    int nHits;
+  } cases[] = {{"a victim the blow hurts", true, 1}, {"a victim the blow only touches", false, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.szCase);
+    const int hitsBefore = m_poWeapon->nGetActs(eActHit);
+    const int attacksBefore = m_poOwner->nGetActs(eActAttacked);
+    CWeaponTestVictim* victim = makeVictim(CVector(1, 0, 1), 0.25f, 0);
+    victim->m_bTakesHit = c.bTakesHit;
+    EXPECT_TRUE(m_poWeapon->bAttackOnce_Melee(m_poOwner));
+    EXPECT_EQ(victim->m_vecAttackIds.size(), 1u) << "dealt the blow either way";
+    EXPECT_EQ(m_poWeapon->nGetActs(eActHit) - hitsBefore, c.nHits);
+    EXPECT_EQ(m_poOwner->nGetActs(eActAttacked) - attacksBefore, c.nHits);
+    victim->removeFromBsp();
+    m_poGame->enableActor(victim, false);
+  }
+}
+
+// A guard that turns the weapon's blow aside is struck by it only where the weapon's team rule
+// lets it hurt him: a friendly-only weapon's blow on an opponent's guard is no strike.
+TEST_F(WeaponMelee, AGuardTurningABlowIsStruckOnlyWhereTheBlowCouldHurtHim) {
+  const uint32_t A = c_mGameActorFlag_TeamA, B = c_mGameActorFlag_TeamB;
+  const struct {
+    bool bFriendlyFireOnly;
+    uint32_t guard;
+    int nHits;
+  } cases[] = {{false, B, 1}, {true, B, 0}, {true, A, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "friendly only " << c.bFriendlyFireOnly << " guard " << c.guard);
+    page(eWeaponTweakPage_Baton).m_bMelee_FriendlyFireOnly = c.bFriendlyFireOnly;
+    m_poWeapon->vSetTeam(m_poOwner, static_cast<int>(A));
+    CWeaponTestVictim* guard = makeVictim(CVector(1, 0, 1), 0.25f, c.guard);
+    const int before = m_poWeapon->nGetActs(eActHit);
+    m_poWeapon->vBlowTurnedAside(m_poWeapon->oGetWindowDamage(), guard);
+    EXPECT_EQ(m_poWeapon->nGetActs(eActHit) - before, c.nHits);
+    guard->removeFromBsp();
+    m_poGame->enableActor(guard, false);
+  }
+}
+
 TEST_F(WeaponMelee, TeamRulesDecideWhoIsHurt) {
   const uint32_t A = c_mGameActorFlag_TeamA, B = c_mGameActorFlag_TeamB;
   const struct {
