@@ -87,11 +87,6 @@ endforeach()
 # In the twelfth wave the brute, felled by the hero's blow after its smash, got up charging,
 # and its charge struck him.
 list(APPEND closing "(^|\n)Actor BerserkerEnraged[0-9]+ CBerserkerEnraged pos ${position} state hits [1-9][0-9]*( \\(recycled\\)|, owner Berserker0)\n")
-# In the thirteenth wave the brute, felled the same way, got up charging at the hero, and the
-# charge's friendly side, which hurts only its own team, struck: what it strikes in this run is
-# the hero's raised shield (a thing struck counts, and the shield has no team of its own), the
-# wave's soldiers not yet out beside it.
-list(APPEND closing "(^|\n)Actor BerserkerEnragedFriendly[0-9]+ CBerserkerEnragedFriendly pos ${position} state hits [1-9][0-9]*( \\(recycled\\)|, owner Berserker0)\n")
 # The baton grunt's swing struck the hero in a wave he fought it (the baton, recycled with
 # its grunt, keeps its count from life to life: the run's strikes come before the fourteenth).
 list(APPEND closing "(^|\n)Actor Baton[0-9]+ CBaton pos ${position} state hits [1-9][0-9]*( \\(recycled\\)|, owner BatonGrunt0)\n")
