@@ -268,6 +268,7 @@ bool CLineTrap::bReportState(String& state) const {
 void CLineTrap::activate(bool) { m_nCurrState = eState_Perturbed; }
 
 bool CLineTrap::collideWithMe(CCollisionInfo& info) {
+  if (info.m_nPurpose == CCollisionInfo::kQueryFloorRay) return false;
   const bool bHit = collideWithMyBoundingBox(info);
   info.m_context.m_nSurface = 0;
   return bHit;

@@ -39,7 +39,8 @@ class CLineTrap : public CAnimatedActor {
   // False when the base set-up fails or either effect cannot be cached.
   bool setup(String& error, CStrList& warnings) override;
   void process(float dt) override;
-  // Every query is tested against the trap's bounding box.
+  // Every query but a floor probe is tested against the trap's bounding box: a trap flying
+  // over a character is no floor for it to stand on, nor for its shadow to lie on.
   bool collideWithMe(CCollisionInfo& info) override;
   // Any damage starts the wind-up unless the trap is in flight; always taken.
   bool getHurt(SDamageInfo& damage) override;

@@ -180,6 +180,7 @@ void CMountableActor::processAnimationVariables(float dt) {
 }
 
 bool CMountableActor::collideWithMe(CCollisionInfo& info) {
+  if (info.m_nPurpose == CCollisionInfo::kQueryFloorRay) return false;
   return collidePropModel(*this, info, m_oModelInstance);
 }
 

@@ -47,7 +47,9 @@ class CMountableActor : public CAnimatedActor, public CSM_Owner {
   // The machine, the aim, the collision boxes, then the animated actor's frame.
   void process(float dt) override;
   void processAutonomy(float dt) override {}
-  // Melee and shot queries mark their hit as a prop's model; every query tests the model.
+  // Melee and shot queries mark their hit as a prop's model; every query but a floor probe
+  // tests the model: the barrel and mount reaching over the crew beside it are no floor for
+  // them to stand on.
   bool collideWithMe(CCollisionInfo& info) override;
   void notifyContact(const dxJointContactGroup* group) override {}
   // How often a hero took the gun and how many shots left its muzzle.

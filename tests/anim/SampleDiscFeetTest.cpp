@@ -1,16 +1,19 @@
 // The sample disc's figures keep their feet on the floor. Every character model of the disc
-// (the models of its "characters" folder, and the keeper) is posed as the game poses it (the
-// skeleton's tree, then each bone's home origin added) over every frame of every clip its
-// skeleton's library holds and every animation the skeleton plays; the hero also over the
-// moves of his own folder, which the levels cache for him by name. A model's feet are the
-// parts that rest on the floor in its home pose; their lowest point must stay within
-// kFloorTolerance of the floor (the body's y 0, where its actor stands) in every move but
-// those named below: a move on the ground keeps the lowest point of the whole body there
-// instead, a crouch may sink the feet but not lift them, and only a move in the air is free.
+// (the models of its "characters" folder, the giant robot among them, and the keeper) is posed
+// as the game poses it (the skeleton's tree, then each bone's home origin added) over every
+// frame of every clip its skeleton's library holds and every animation the skeleton plays; the
+// hero also over the moves of his own folder, which the levels cache for him by name; and every
+// figure over the tweens its state machine plays from one animation into the next (listed in
+// SampleDiscTweens.txt). A model's feet are the parts that rest on the floor in its home pose;
+// their lowest point must stay within kFloorTolerance of the floor (the body's y 0, where its
+// actor stands), and no part may sink deeper than that, in every move but those named below: a
+// move on the ground keeps the lowest point of the whole body there instead, a landing comes
+// down out of the air to end on the ground, and only a move that ends in the air is free.
 #include "anim/AnimationSystemClasses.h"
 #include "anim/AnimationVarContext.h"
 #include "anim/BoneSet.h"
 #include "anim/DeformableModel.h"
+#include "anim/DeformableModelInstance.h"
 #include "anim/SkeletalAnimationFileCache.h"
 #include "anim/SkeletalAnimationHierarchyOutput.h"
 #include "anim/SkeletalAnimationRaw.h"
@@ -43,12 +46,13 @@ const float kFloorTolerance = 0.55f;
 const char* const kHeroModel = "characters\\Harvik\\harvik";
 const char* const kHeroFolder = "characters\\pcs\\zarn_tights\\";
 
-// How a move that is not a plain stand meets the floor.
+// How a move that is not a plain stand meets the floor, from the strictest to the freest.
 enum EKeeps {
-  kStanding,     // the feet on the floor
+  kStanding,     // the feet on the floor, no part deeper in it (a crouch too)
   kOnTheGround,  // falls, lies, kneels or gets up: the body's lowest point, any part, on the floor
-  kCrouching,    // the feet on the floor or sunk into it, never lifted off it
-  kInTheAir,     // leaves the floor: anywhere
+  kLands,        // comes down out of the air: no part in the floor, the last frame on the ground
+  kInTheAir,     // leaves the floor and ends off it: anywhere
+  kHeld,         // hangs from a pole, or stands in a hatch below the floor: anywhere
 };
 
 // The moves that do not simply stand, by the skeleton and the clip (a library entry of the
@@ -61,14 +65,15 @@ struct SNamedMove {
   const char* why;
 };
 const SNamedMove kNamedMoves[] = {
-    // Leaps, flight, hanging, a hatch and a teleport: the feet are meant to be off the floor.
-    {"characters\\Harvik\\harvik.skl", "jump_b3u0", kInTheAir, "a leap, the knees drawn up in the air"},
-    {"characters\\Harvik\\harvik.skl", "jump_l3u0", kInTheAir, "a leap, the knees drawn up in the air"},
-    {"characters\\Harvik\\harvik.skl", "jump_r3u0", kInTheAir, "a leap, the knees drawn up in the air"},
-    {"characters\\Harvik\\harvik.skl", "atk_traverse_front_01", kInTheAir,
+    // Leaps, flight, hanging and a hatch: the feet are meant to be off the floor, or come down
+    // onto it.
+    {"characters\\Harvik\\harvik.skl", "jump_b3u0", kLands, "a leap, the knees drawn up in the air"},
+    {"characters\\Harvik\\harvik.skl", "jump_l3u0", kLands, "a leap, the knees drawn up in the air"},
+    {"characters\\Harvik\\harvik.skl", "jump_r3u0", kLands, "a leap, the knees drawn up in the air"},
+    {"characters\\Harvik\\harvik.skl", "atk_traverse_front_01", kLands,
      "a leaping strike: a bound forward through the air"},
-    {"characters\\Harvik\\harvik.skl", "atk_jump_kick", kInTheAir, "a flying kick"},
-    {"characters\\Harvik\\harvik.skl", "poleswing_idle", kInTheAir, "hangs from a pole by his hands"},
+    {"characters\\Harvik\\harvik.skl", "atk_jump_kick", kLands, "a flying kick"},
+    {"characters\\Harvik\\harvik.skl", "poleswing_idle", kHeld, "hangs from a pole by his hands"},
     {"characters\\Harvik\\harvik.skl", "poleswing_release", kInTheAir, "lets go of a pole and drops"},
     {"characters\\Harvik\\harvik.skl", "zipline_steep", kInTheAir, "hangs from his shield down a zip line"},
     {"characters\\enemies\\kolrath\\kolrath.skl", "kolrath_jet_start", kInTheAir,
@@ -76,20 +81,14 @@ const SNamedMove kNamedMoves[] = {
     {"characters\\enemies\\kolrath\\kolrath.skl", "kolrath_jet_air", kInTheAir, "jet-boot flight, four feet up"},
     {"characters\\enemies\\kolrath\\kolrath.skl", "kolrath_jet_hit", kInTheAir, "jet-boot flight: a boot struck"},
     {"characters\\enemies\\kolrath\\kolrath.skl", "kolrath_jet_limp", kInTheAir, "jet-boot flight on one boot"},
-    {"characters\\enemies\\kolrath\\kolrath.skl", "kolrath_jet_stomp", kInTheAir,
+    {"characters\\enemies\\kolrath\\kolrath.skl", "kolrath_jet_stomp", kLands,
      "drops out of the air onto the floor"},
-    {"characters\\enemies\\kolrath\\kolrath.skl", "kolrath_jet_crash", kInTheAir,
+    {"characters\\enemies\\kolrath\\kolrath.skl", "kolrath_jet_crash", kLands,
      "tumbles out of the air onto his front"},
-    {"characters\\enemies\\mor_thane\\mor_thane.skl", "morthane_idle_closed", kInTheAir,
+    {"characters\\enemies\\mor_thane\\mor_thane.skl", "morthane_idle_closed", kHeld,
      "waits below the hatch, out of sight"},
-    {"characters\\enemies\\mor_thane\\mor_thane.skl", "morthane_rise", kInTheAir, "rises out of the hatch"},
-    {"characters\\enemies\\mor_thane\\mor_thane.skl", "morthane_duck", kInTheAir, "ducks back below the hatch"},
-    {"characters\\enemies\\syrelle_skorva\\syrelle_skorva.skl", "syrelle_fall_land", kInTheAir,
-     "lands from a fall and rolls up"},
-    {"characters\\enemies\\syrelle_skorva\\syrelle_skorva.skl", "syrelle_teleport_in", kInTheAir,
-     "arrives by teleport out of the floor"},
-    {"characters\\enemies\\syrelle_skorva\\syrelle_skorva.skl", "syrelle_teleport_out", kInTheAir,
-     "leaves by teleport into the floor"},
+    {"characters\\enemies\\mor_thane\\mor_thane.skl", "morthane_rise", kHeld, "rises out of the hatch"},
+    {"characters\\enemies\\mor_thane\\mor_thane.skl", "morthane_duck", kHeld, "ducks back below the hatch"},
     // Falls, lying, kneeling, rolling and getting up: the straight legs, without knees, lie, fold
     // or kneel through or over the floor, but the body stays down on it.
     {"characters\\Harvik\\harvik.skl", "death_01", kOnTheGround, "sinks to his knees and over onto his back"},
@@ -100,7 +99,7 @@ const SNamedMove kNamedMoves[] = {
     {"characters\\Harvik\\harvik.skl", "knock_back_vexler_01", kOnTheGround,
      "thrown onto his back by the blast, and rolls up"},
     {"characters\\Harvik\\harvik.skl", "atk_counter_boss_fail_01", kOnTheGround,
-     "thrown off by the boss onto his back"},
+     "thrown off by the boss onto his back, and gets up"},
     {"characters\\Harvik\\harvik.skl", "atk_counter_kolrath_fail_01.ani", kOnTheGround,
      "thrown back onto his shoulders"},
     {"characters\\Harvik\\harvik.skl", "atk_counter_kolrath_fail_02.ani", kOnTheGround,
@@ -125,24 +124,7 @@ const SNamedMove kNamedMoves[] = {
      "dropped to the floor"},
     {"characters\\enemies\\syrelle_skorva\\syrelle_skorva.skl", "syrelle_beaten", kOnTheGround, "lies on her back"},
     {"characters\\enemies\\vexler_mecha\\vexler_mecha.skl", "mecha_kneel", kOnTheGround, "brought to its knees"},
-    {"characters\\enemies\\vexler_mecha\\vexler_mecha.skl", "mecha_death", kOnTheGround, "topples onto its face"},
-    // Crouches lower than the straight legs reach: the feet sink into the floor, never leave it.
-    {"characters\\Harvik\\harvik.skl", "atk_counter_kolrath_success_01.ani", kCrouching,
-     "ducks under the boss's swing"},
-    {"characters\\arena\\figure.skl", "dodge", kCrouching, "ducks low and springs up"},
-    {"characters\\enemies\\kolrath\\kolrath.skl", "kolrath_dash", kCrouching, "bursts forward low out of a crouch"},
-    {"characters\\enemies\\kolrath\\kolrath.skl", "kolrath_groundshoot", kCrouching,
-     "drives the cannon into the ground"},
-    {"characters\\enemies\\syrelle_skorva\\syrelle_skorva.skl", "syrelle_dodge_left", kCrouching, "springs aside low"},
-    {"characters\\enemies\\syrelle_skorva\\syrelle_skorva.skl", "syrelle_dodge_right", kCrouching, "springs aside low"},
-    {"characters\\enemies\\vexler_mecha\\vexler_mecha.skl", "mecha_slam_left", kCrouching,
-     "crouches to drive its fist into the yard"},
-    {"characters\\enemies\\vexler_mecha\\vexler_mecha.skl", "mecha_slam_right", kCrouching,
-     "crouches to drive its fist into the yard"},
-    {"characters\\enemies\\vexler_mecha\\vexler_mecha.skl", "mecha_rise", kCrouching,
-     "straightens from the slam's crouch"},
-    {"characters\\enemies\\zidiv_von_drevlin\\zidiv_von_drevlin.skl", "drevlin_evadeable", kCrouching,
-     "drives the coil down at the ground"},
+    {"characters\\enemies\\vexler_mecha\\vexler_mecha.skl", "mecha_death", kOnTheGround, "slumps from its knees onto the yard"},
 };
 
 // Where a figure meets the floor at a frame: its lowest foot, and the lowest point of any part.
@@ -154,30 +136,46 @@ struct SStance {
 // A move's stance at each of its frames.
 typedef std::vector<SStance> Footing;
 
-// The height over the floor that the move's rule holds within the tolerance: the feet's in a
-// stand, the whole body's on the ground, only a lift of the feet in a crouch, none in the air.
-float offset(const SStance& stance, EKeeps keeps) {
-  switch (keeps) {
-    case kStanding: return stance.feet;
-    case kOnTheGround: return stance.body;
-    case kCrouching: return std::max(stance.feet, 0.0f);
-    case kInTheAir: break;
-  }
-  return 0.0f;
+// The farthest a move lies past the tolerance, the frame where it does and what lies there;
+// an offset of 0 keeps to the move's rule.
+struct SFault {
+  float offset = 0.0f;
+  int frame = 0;
+  const char* what = "feet";
+};
+
+void consider(SFault& fault, float height, bool bSinkOnly, int frame, const char* what) {
+  const bool bPast = bSinkOnly ? height < -kFloorTolerance : std::fabs(height) > kFloorTolerance;
+  if (bPast && std::fabs(height) > std::fabs(fault.offset)) fault = {height, frame, what};
 }
 
-float farthestFromFloor(const Footing& footing, EKeeps keeps, int* frame = nullptr) {
-  float farthest = 0.0f;
-  for (size_t i = 0; i < footing.size(); ++i)
-    if (std::fabs(offset(footing[i], keeps)) > std::fabs(farthest)) {
-      farthest = offset(footing[i], keeps);
-      if (frame) *frame = static_cast<int>(i);
+// The footing against the rule: a stand's feet both ways and its body below, the body both
+// ways on the ground, and a landing's body below, on the floor at its last frame only when the
+// footing is the whole move (a tween into a landing leaves before it is down).
+SFault faultOf(const Footing& footing, EKeeps keeps, bool bWholeMove = true) {
+  SFault fault;
+  for (size_t i = 0; i < footing.size(); ++i) {
+    const int frame = static_cast<int>(i);
+    const bool bDown = bWholeMove && i + 1 == footing.size();
+    switch (keeps) {
+      case kStanding:
+        consider(fault, footing[i].feet, false, frame, "feet");
+        consider(fault, footing[i].body, true, frame, "body");
+        break;
+      case kOnTheGround: consider(fault, footing[i].body, false, frame, "body"); break;
+      case kLands: consider(fault, footing[i].body, !bDown, frame, "body"); break;
+      case kInTheAir:
+      case kHeld: break;
     }
-  return farthest;
+  }
+  return fault;
 }
 
-bool offFloor(const Footing& footing, EKeeps keeps = kStanding) {
-  return std::fabs(farthestFromFloor(footing, keeps)) > kFloorTolerance;
+bool offFloor(const Footing& footing, EKeeps keeps = kStanding) { return faultOf(footing, keeps).offset != 0.0f; }
+
+// A move in the air ends with its whole body off the floor: above it, or below it out of sight.
+bool endsInTheAir(const Footing& footing) {
+  return !footing.empty() && std::fabs(footing.back().body) > kFloorTolerance;
 }
 
 struct SFeet {
@@ -213,20 +211,54 @@ SFeet feetOf(const CDeformableModel& model, SPoseBone* pose) {
   return feet;
 }
 
+// The node's pose at the frame, before the home origins.
+void poseFrame(const CSkeleton* skeleton, const CSkeletalAnimation& node, float frame, SPoseBone* pose) {
+  CAnimationVarContext context;
+  SGetPoseInfo request;
+  request.m_frame = frame;
+  request.m_pose = pose;
+  request.m_varContext = &context;
+  node.getPose(request, skeleton);
+}
+
+// Where the pose meets the floor once the home origins are added to it.
+SStance stanceOf(const CDeformableModel& model, const SFeet& feet, SPoseBone* pose) {
+  addDefaultBoneOrgToPose(pose, model.getBoneOffsets(), &model.getSkeletonPtr()->getAllBones());
+  return {lowestOf(model, pose, feet.parts), lowestOf(model, pose, kWholeBody.parts)};
+}
+
 // The node (an animation of the skeleton, a library entry, or a raw node of a file) over its
 // frames on the model, posed as the model poses: the node's pose, then the home origins.
 Footing poseNode(const CDeformableModel& model, const SFeet& feet, const CSkeletalAnimation& node, SPoseBone* pose) {
-  const CSkeleton* skeleton = model.getSkeletonPtr();
-  CAnimationVarContext context;
   Footing footing;
   for (int frame = 0; frame < std::max(1, node.getFrameCount()); ++frame) {
-    SGetPoseInfo request;
-    request.m_frame = static_cast<float>(frame);
-    request.m_pose = pose;
-    request.m_varContext = &context;
-    node.getPose(request, skeleton);
-    addDefaultBoneOrgToPose(pose, model.getBoneOffsets(), &skeleton->getAllBones());
-    footing.push_back({lowestOf(model, pose, feet.parts), lowestOf(model, pose, kWholeBody.parts)});
+    poseFrame(model.getSkeletonPtr(), node, static_cast<float>(frame), pose);
+    footing.push_back(stanceOf(model, feet, pose));
+  }
+  return footing;
+}
+
+// The game's step: a tween of t seconds is posed over t / kStepSeconds frames.
+const float kStepSeconds = 1.0f / 30.0f;
+
+// The tween from the animation left, frozen at its frame, into the animation entered from its
+// first frame, over the tween's steps: the source's weight falls from 1 to 0 as the game's
+// blend channel lets it fall, eased as the entered animation eases it.
+Footing poseTween(const CDeformableModel& model, const SFeet& feet, const CSkeletalAnimation& from, float fromFrame,
+                  const CSkeletalAnimation& to, float seconds, SPoseBone* pose) {
+  const CSkeleton* skeleton = model.getSkeletonPtr();
+  std::vector<SPoseBone> source(CSkeleton::kMaxBones);
+  poseFrame(skeleton, from, fromFrame, source.data());
+  CAnimationVarContext context;
+  const float fps = to.getFPS(context, skeleton) > 0.0f ? to.getFPS(context, skeleton) : CSkeletalAnimation::kDefaultFps;
+  const float last = static_cast<float>(std::max(0, to.getFrameCount() - 1));
+  const int32_t flags = static_cast<int32_t>(to.getFlags());
+  Footing footing;
+  for (int step = 0; step * kStepSeconds < seconds; ++step) {
+    poseFrame(skeleton, to, std::min(last, step * kStepSeconds * fps), pose);
+    const float weight = CDeformableModelInstance::tweenInterpFunctionOverride(1.0f - step * kStepSeconds / seconds, flags);
+    tweenPoses(pose, source.data(), weight, skeleton->getAllBones());
+    footing.push_back(stanceOf(model, feet, pose));
   }
   return footing;
 }
@@ -239,12 +271,9 @@ Footing poseFile(const CDeformableModel& model, const SFeet& feet, CSkeletalAnim
   return footing;
 }
 
-std::string describe(const std::string& what, const std::string& move, const Footing& footing, EKeeps keeps) {
-  int frame = 0;
-  const float farthest = farthestFromFloor(footing, keeps, &frame);
+std::string describe(const std::string& what, const std::string& move, const SFault& fault) {
   std::ostringstream text;
-  text << what << " " << move << " frame " << frame << ": " << (keeps == kOnTheGround ? "body" : "feet") << " at "
-       << farthest << "\n";
+  text << what << " " << move << " frame " << fault.frame << ": " << fault.what << " at " << fault.offset << "\n";
   return text.str();
 }
 
@@ -321,17 +350,55 @@ class SampleDiscFeet : public CGXBackEndTest {
   SPoseBone m_pose[CSkeleton::kMaxBones];
 };
 
+// A tween the disc's characters play, as SampleDiscTweens.txt lists it.
+struct STween {
+  std::string skeleton;
+  std::string from;
+  std::string to;
+  float seconds;
+  bool bFromAnyFrame;  // a loop left where it stands, else played out to its last frame
+  bool bPosed;
+};
+
+// The list's tweens; a line that does not read is a failure naming it.
+std::vector<STween> readTweens() {
+  const std::string path = std::string(GAME_SOURCE_DIR) + "/tests/anim/SampleDiscTweens.txt";
+  std::ifstream file(path);
+  EXPECT_TRUE(file.good()) << path;
+  std::vector<STween> tweens;
+  std::string line;
+  for (int number = 1; std::getline(file, line); ++number) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream words(line);
+    STween tween;
+    std::string where;
+    words >> tween.skeleton >> tween.from >> tween.to >> tween.seconds >> where;
+    const bool bRead = !words.fail() && tween.seconds > 0.0f && (where == "end" || where == "any");
+    EXPECT_TRUE(bRead) << path << ":" << number << ": " << line;
+    if (!bRead) continue;
+    tween.bFromAnyFrame = where == "any";
+    tween.bPosed = false;
+    tweens.push_back(tween);
+  }
+  return tweens;
+}
+
+// The freer of two moves' rules, which a tween between them keeps.
+EKeeps freer(EKeeps a, EKeeps b) { return a > b ? a : b; }
+
 TEST_F(SampleDiscFeet, EveryFigureMeetsTheFloorAsItsMoveDoes) {
   std::string off;
   int moves = 0;
-  // Each named move, by skeleton and clip: how it meets the floor, and whether naming it is
-  // needed.
+  // Each named move, by skeleton and clip: how it meets the floor, whether naming it is
+  // needed, and whether a move named in the air ends on the floor after all.
   struct SNamed {
     EKeeps keeps;
     bool needed;
+    bool endsOnTheFloor;
   };
   std::map<std::string, SNamed> named;
-  for (const SNamedMove& move : kNamedMoves) named[std::string(move.skeleton) + " " + move.clip] = {move.keeps, false};
+  for (const SNamedMove& move : kNamedMoves)
+    named[std::string(move.skeleton) + " " + move.clip] = {move.keeps, false, false};
   // The library's named clips of the skeleton at hand, as they stand, with how they meet the
   // floor.
   struct SNamedClip {
@@ -339,6 +406,8 @@ TEST_F(SampleDiscFeet, EveryFigureMeetsTheFloorAsItsMoveDoes) {
     EKeeps keeps;
   };
   std::vector<SNamedClip> namedClips;
+  // How each animation of each skeleton meets the floor, by skeleton and name, for the tweens.
+  std::map<std::string, EKeeps> played;
   const auto check = [&](const std::string& what, const std::string& skeleton, const std::string& move,
                          const Footing& footing) {
     ++moves;
@@ -346,16 +415,21 @@ TEST_F(SampleDiscFeet, EveryFigureMeetsTheFloorAsItsMoveDoes) {
     const auto found = named.find(skeleton + " " + move);
     if (found != named.end()) {
       keeps = found->second.keeps;
-      // A move on the ground is held to more than a stand (its body may not sink), but a
-      // crouch or a move in the air is let off a stand's rule, and must need to be.
+      // A move on the ground is held to more than a stand (its body may not lift), but a
+      // landing or a move in the air is let off a stand's rule, and must need to be; a move in
+      // the air must end there.
       found->second.needed = found->second.needed || keeps == kOnTheGround || offFloor(footing);
+      if (keeps == kInTheAir && !endsInTheAir(footing)) found->second.endsOnTheFloor = true;
     } else {
       // An animation whose every frame stands as a named clip's plays that clip.
       for (const SNamedClip& clip : namedClips)
         if (clip.footing == footing) keeps = clip.keeps;
     }
-    if (offFloor(footing, keeps)) off += describe(what, move, footing, keeps);
+    const SFault fault = faultOf(footing, keeps);
+    if (fault.offset != 0.0f) off += describe(what, move, fault);
+    return keeps;
   };
+  std::vector<STween> tweens = readTweens();
   for (const std::string& name : characterModels()) {
     CDeformableModel* model = loadModel(name);
     const CSkeleton* skeleton = model->getSkeletonPtr();
@@ -372,8 +446,29 @@ TEST_F(SampleDiscFeet, EveryFigureMeetsTheFloorAsItsMoveDoes) {
       check(name + " clip", skeletonName, library.getName(), footing);
     }
     for (int animation = 0; animation < skeleton->getAnimationCount(); ++animation) {
-      const CSkeletalAnimation& played = *skeleton->getAnimation(animation);
-      check(name + " animation", skeletonName, played.getName(), poseNode(*model, feet, played, m_pose));
+      const CSkeletalAnimation& node = *skeleton->getAnimation(animation);
+      played[skeletonName + " " + node.getName()] =
+          check(name + " animation", skeletonName, node.getName(), poseNode(*model, feet, node, m_pose));
+    }
+    for (STween& tween : tweens) {
+      if (tween.skeleton != skeletonName) continue;
+      const int from = skeleton->findAnimationByName(tween.from.c_str());
+      const int to = skeleton->findAnimationByName(tween.to.c_str());
+      if (from < 0 || to < 0) continue;
+      tween.bPosed = true;
+      const CSkeletalAnimation& left = *skeleton->getAnimation(from);
+      const CSkeletalAnimation& entered = *skeleton->getAnimation(to);
+      const EKeeps keeps = freer(played[skeletonName + " " + tween.from], played[skeletonName + " " + tween.to]);
+      const int last = std::max(0, left.getFrameCount() - 1);
+      // A loop is left at every fifth frame of it, a move played out at its last.
+      for (int frame = tween.bFromAnyFrame ? 0 : last; frame <= last; frame += 5) {
+        ++moves;
+        const Footing footing =
+            poseTween(*model, feet, left, static_cast<float>(frame), entered, tween.seconds, m_pose);
+        const SFault fault = faultOf(footing, keeps, false);
+        if (fault.offset != 0.0f)
+          off += describe(name + " tween", tween.from + "@" + std::to_string(frame) + " -> " + tween.to, fault);
+      }
     }
   }
   CDeformableModel* hero = loadModel(kHeroModel);
@@ -390,12 +485,19 @@ TEST_F(SampleDiscFeet, EveryFigureMeetsTheFloorAsItsMoveDoes) {
   }
   EXPECT_GT(moves, 2000) << "the disc's figures and their moves were found";
   EXPECT_EQ(off, "") << "off the floor in moves that keep to it";
-  // A clip let off as crouching or in the air that stands as plainly as any, or a named clip
-  // that no skeleton holds, is named wrongly.
+  // A clip let off as landing or in the air that stands as plainly as any, a named clip that
+  // no skeleton holds, or a move named in the air that ends on the floor, is named wrongly.
   std::string stale;
-  for (const auto& move : named)
+  for (const auto& move : named) {
     if (!move.second.needed) stale += move.first + "\n";
-  EXPECT_EQ(stale, "") << "clips named that no skeleton holds or that need no excuse";
+    if (move.second.endsOnTheFloor) stale += move.first + " ends on the floor\n";
+  }
+  EXPECT_EQ(stale, "") << "clips named that no skeleton holds, that need no excuse or that end on the floor";
+  // A listed tween whose skeleton or animations the disc no longer has is listed wrongly.
+  std::string unposed;
+  for (const STween& tween : tweens)
+    if (!tween.bPosed) unposed += tween.skeleton + " " + tween.from + " -> " + tween.to + "\n";
+  EXPECT_EQ(unposed, "") << "tweens listed that no skeleton plays";
 }
 
 // The grunt's idle as the disc had it, keying his hips as a height (three feet) where the
@@ -431,11 +533,11 @@ TEST_F(SampleDiscFeet, TheCheckFindsTheGruntStandingOnHisHomeOriginTwice) {
   const SFeet feet = feetOf(*grunt, m_pose);
   const Footing asHeight = poseFile(*grunt, feet, CSkeletalAnimationFileCache::findByName(name), m_pose);
   EXPECT_TRUE(offFloor(asHeight));
-  EXPECT_NEAR(farthestFromFloor(asHeight, kStanding), 3.0f, 0.06f) << "the home origin counted twice";
+  EXPECT_NEAR(faultOf(asHeight, kStanding).offset, 3.0f, 0.06f) << "the home origin counted twice";
   const CSkeleton* skeleton = grunt->getSkeletonPtr();
   const Footing disc =
       poseNode(*grunt, feet, *skeleton->getAnimation(skeleton->findAnimationByName("idle_combat_01")), m_pose);
-  EXPECT_FALSE(offFloor(disc)) << farthestFromFloor(disc, kStanding);
+  EXPECT_FALSE(offFloor(disc)) << faultOf(disc, kStanding).offset;
 }
 
 }  // namespace

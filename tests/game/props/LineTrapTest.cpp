@@ -191,6 +191,19 @@ TEST_F(LineTrapTest, ACharacterIsHurtOnceAndTheTrapFliesThroughIt) {
   EXPECT_FALSE(hit.getDamageWhoFired());
 }
 
+// A trap flying over a character is no floor for it: the floor probe passes the trap, every
+// other query meets its box.
+TEST_F(LineTrapTest, AFloorProbePassesTheTrapThatOtherQueriesMeet) {
+  CLineTrap* trap = makeTrap();
+  for (const int purpose : {0, 2, 5, static_cast<int>(CCollisionInfo::kQueryFloorRay)}) {
+    CCollisionInfo query;
+    query.setDefaults();
+    query.m_nPurpose = purpose;
+    query.setupRay(CVector(40, 20, 10), CVector(40, -20, 10));
+    EXPECT_EQ(trap->collideWithMe(query), purpose != CCollisionInfo::kQueryFloorRay) << "purpose " << purpose;
+  }
+}
+
 TEST_F(LineTrapTest, AnIgnoredClassIsNeitherHurtNorStopsTheTrap) {
   CLineTrapTestVictim* victim = place(new CLineTrapTestVictim, CVector(40, 1, 20), 1.0f);
   CLineTrapTestCrate* crate = place(new CLineTrapTestCrate, CVector(40, 1, 30), 1.0f);

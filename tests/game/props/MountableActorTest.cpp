@@ -109,6 +109,18 @@ TEST_F(MountableActorTest, SetupFindsTheMuzzleTheCollisionPartAndStartsInactive)
   EXPECT_GT(gun->getMemorySizeInBytes(), static_cast<int>(sizeof(CMountableActor)));
 }
 
+// The gun is no floor: a character beside it, under its barrel, stands on the ground below.
+TEST_F(MountableActorTest, AFloorProbePassesTheGunThatMovementAndShotsHit) {
+  CMountableActor* gun = makeGun();
+  for (const int purpose : {0, 5, static_cast<int>(CCollisionInfo::kQueryFloorRay)}) {
+    CCollisionInfo query;
+    query.setDefaults();
+    query.m_nPurpose = purpose;
+    query.setupRay(CVector(0, 20, 0), CVector(0, -20, 0));
+    EXPECT_EQ(gun->collideWithMe(query), purpose != CCollisionInfo::kQueryFloorRay) << "purpose " << purpose;
+  }
+}
+
 TEST_F(MountableActorTest, MountedTheGunCannotBeMountedAgainAndDismountHandsTheHeroBack) {
   CMountableActor* gun = makeGun();
   gun->vActivate(m_poHero);
