@@ -166,8 +166,7 @@ void joinLevelReport(const CStrList& list, char* out, int size) {
 
 }  // namespace
 
-void CGame::run() {
-  wiiProhibitHomeMenu();
+void CGame::checkLevelOptions() {
   const char* szPlainRunLevel = levelLoopPlainRunLevel();
   // The command file names the levels it plays: a level asked for beside it would be
   // dropped without a word. Refused before the command file starts, whose recovery file
@@ -175,6 +174,12 @@ void CGame::run() {
   if (levelLoopAutorunAllowed() && OSHostGetOption("level", nullptr) != nullptr && isAutorunFileOnDisc())
     OSHostRefuseOption("level", szPlainRunLevel,
                        "is for the plain run, and the disc's command file autorun.txt runs: give --autorun=0 with it");
+}
+
+void CGame::run() {
+  wiiProhibitHomeMenu();
+  checkLevelOptions();
+  const char* szPlainRunLevel = levelLoopPlainRunLevel();
   const bool bAutorun = levelLoopAutorunAllowed() && enterAutorunMode();
   // A command file that does not check out fails the run before anything plays.
   if (!bAutorun && getAutorunFault()[0]) {
