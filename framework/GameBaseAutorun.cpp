@@ -170,8 +170,9 @@ void CGameBase::noteAutorunFault(int line, const char* reason) {
   for (char* c = text; *c; ++c)
     if (*c == '\n') *c = ' ';
   for (size_t length = strlen(text); length > 0 && text[length - 1] == ' '; --length) text[length - 1] = 0;
-  if (line > 0) snprintf(m_szAutorunFault, sizeof m_szAutorunFault, "%s (in %s, line %d)", text, kAutorunFilename, line);
-  else snprintf(m_szAutorunFault, sizeof m_szAutorunFault, "%s (in %s)", text, kAutorunFilename);
+  const size_t size = sizeof m_szAutorunFault;
+  if (line > 0) snprintf(m_szAutorunFault, size, "%s (in %s, line %d)", text, kAutorunFilename, line);
+  else snprintf(m_szAutorunFault, size, "%s (in %s)", text, kAutorunFilename);
 }
 
 bool CGameBase::failAutorunFile(int line, const char* reason) {
@@ -191,7 +192,8 @@ bool CGameBase::checkAutorunLines(CInStream& commands, int& nLines) {
     int read = readAutorunLine(commands, line, sizeof line);
     if (read == 0) break;
     ++nLines;
-    if (read < 0) return failAutorunFile(nLines, "Failed to read line (longer than 1023 characters, or holding a NUL byte).");
+    if (read < 0)
+      return failAutorunFile(nLines, "Failed to read line (longer than 1023 characters, or holding a NUL byte).");
     stripAutorunLine(line);
     if (!line[0]) continue;
     if (!parseBatchCommandLine(line, name, tags, values)) return failAutorunFile(nLines, "Syntax error.");
@@ -386,7 +388,8 @@ int autorunLoadLevel(CGameBase& game, CStrList& tags, CStrList& values) {
   if (!isAutorunTag(tags, 0, "levelname")) {
     return game.refuseAutorunCommand("Invalid tag. Syntax is 'loadLevel(levelname=<filename>'.\n");
   }
-  if (!values.get(0)[0]) return game.refuseAutorunCommand("No level named. Syntax is 'loadLevel(levelname=<filename>'.\n");
+  if (!values.get(0)[0])
+    return game.refuseAutorunCommand("No level named. Syntax is 'loadLevel(levelname=<filename>'.\n");
   snprintf(gLevelToLoad, sizeof gLevelToLoad, "%s", values.get(0));
   game.updateAutorunLog("\tLoading level->%s\n", gLevelToLoad);
   return 2;
