@@ -282,7 +282,18 @@ CGlass::~CGlass() {
 // ---- Level text ----------------------------------------------------------------------------
 
 bool CGlass::readPropertyText(const char* tag, CInStream& value, String& error) {
-  if (tag && __qev_stricmp(tag, "glassSize") == 0) return CRWBase::readText_CVector(value, &m_vecGlassSize, error);
+  if (tag && __qev_stricmp(tag, "glassSize") == 0) {
+    CVector size;
+    if (!CRWBase::readText_CVector(value, &size, error)) return false;
+    // A pane without width or height is never hit, so it can never break.
+    if (!(size.x > 0.0f) || !(size.y > 0.0f)) {
+      error.printf("glassSize %g, %g: a pane needs a width and a height above 0", static_cast<double>(size.x),
+                   static_cast<double>(size.y));
+      return false;
+    }
+    m_vecGlassSize = size;
+    return true;
+  }
   return CActor::readPropertyText(tag, value, error);
 }
 

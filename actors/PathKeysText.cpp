@@ -31,10 +31,17 @@ bool IPathKeysText::readKeysBlock(const char* blockName, CReader& reader, int ma
   // before the count keep their values.
   Array<bool> given;
   int held = 0;
+  bool bCounted = false;
   DynamicString tag;
   for (;;) {
     const int kind = reader.peek(tag, error);
     if (kind == CReader::kItemProperty) {
+      // A second count would cut off or add keys the blocks before it gave, unchecked.
+      if (bCounted) {
+        error.printf("KeyCount is given twice");
+        return false;
+      }
+      bCounted = true;
       held = getKeyCount();
       int count = held;
       if (!reader.read_int("KeyCount", &count, error)) return false;

@@ -40,6 +40,8 @@ class CSplinePath : public CActor, public IPathKeysText {
 
   // The most keys a level text may give a path.
   static constexpr int kMaxSplineKeys = 4096;
+  // The longest a key of a level text may last, in seconds.
+  static constexpr float kMaxSplineKeyDuration = 3600.0f;
 
   struct SSplineKey {
     CVector position;

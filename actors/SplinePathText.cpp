@@ -175,10 +175,18 @@ bool CSplinePath::readKeyProperty(int key, const char* name, CReader& reader, St
   if (strcasecmp(name, "duration") == 0) {
     if (!reader.read_float(name, &k->duration, error, false)) return false;
     // A key that takes no time or more is all the path can play: with a negative one the
-    // path's time runs backwards and whatever rides it never moves.
-    if (k->duration >= 0.0f) return true;
-    error.printf("duration %g is negative", static_cast<double>(k->duration));
-    return false;
+    // path's time runs backwards and whatever rides it never moves; past an hour the keys
+    // after it are never reached, and the path's times lose their precision.
+    if (k->duration < 0.0f) {
+      error.printf("duration %g is negative", static_cast<double>(k->duration));
+      return false;
+    }
+    if (k->duration > kMaxSplineKeyDuration) {
+      error.printf("duration %g is more than %g seconds", static_cast<double>(k->duration),
+                   static_cast<double>(kMaxSplineKeyDuration));
+      return false;
+    }
+    return true;
   }
   if (strcasecmp(name, "tangentMode") == 0) {
     int mode = 0;

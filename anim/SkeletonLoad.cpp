@@ -127,16 +127,27 @@ bool CSkeleton::load(const char* name, String& error, CStrList& messages) {
     }
     REDTEXT(DEBUG_CHANNEL_SKELETON, "SKELETON: *ERROR* '%s' was NOT FOUND! - using placeholder.\n", name);
   }
-  loadStreamBinary(file, path);
+  // A damaged file refuses what asked for it (the level), naming the file, as a damaged
+  // model does: it is no reason to stop the game.
+  DynamicString why;
+  const bool bRead = loadStreamBinary(file, path, why);
   file.close();
+  if (!bRead) {
+    error.printf("Can't load skeleton %s\\%s.  %s", kSkeletalDirectory, path, static_cast<const char*>(why));
+    return false;
+  }
   changeExtension(path, ".atb");
   CInStreamFile table;
   if (!bFits || !table.open(kSkeletalDirectory, path, eFileModeBinary)) {
     error.printf("Can't open '%s\\%s'", kSkeletalDirectory, path);
     return true;
   }
-  loadStreamBinary_ATB(table, path);
+  const bool bTable = loadStreamBinary_ATB(table, path, why);
   table.close();
+  if (!bTable) {
+    error.printf("Can't load transition table %s\\%s.  %s", kSkeletalDirectory, path, static_cast<const char*>(why));
+    return false;
+  }
   return true;
 }
 

@@ -44,7 +44,15 @@ set(rows
   "-|--nand=|2|host option --nand=: needs its value, as --nand=DIR"
   "-|--shots=|2|host option --shots=: needs its value, as --shots=DIR"
   "GAME_SHOTS=|--frames=2|2|host option --shots=: needs its value, as --shots=DIR"
-  "-|--level=Level2.lvl --output=${SCRATCH}/level-output|2|host option --level=Level2.lvl: is for the plain run, and the disc's command file autorun.txt runs: give --autorun=0 with it"
+  "-|--level=Level2.lvl --output=${SCRATCH}/level-output --nand=${SCRATCH}/refused-nand|2|host option --level=Level2.lvl: is for the plain run, and the disc's command file autorun.txt runs: give --autorun=0 with it"
+  "-|--padscript=${SCRATCH}/no/such.pad --nand=${SCRATCH}/refused-nand|2|host option --padscript=.*no/such.pad: cannot open"
+  "-|--autorun=0 --level=NoSuchLevel.lvl --nand=${SCRATCH}/refused-nand|2|host option --level=NoSuchLevel.lvl: needs a level file"
+  "-|--frames=abc --frames=5|2|host option --frames=abc: needs a whole number from 0 to 2147483647, in decimal"
+  "-|--language=99 --language=1|2|host option --language=99: needs a whole number from 0 to 9"
+  "-|--warnings=yes --warnings=1|2|host option --warnings=yes: is a switch: needs 0 or 1"
+  "-|--shots= --shots=${SCRATCH}/shots|2|host option --shots=: needs its value, as --shots=DIR"
+  "GAME_FRAMES=abc|--frames=1|2|host option --frames=abc: needs a whole number from 0 to 2147483647, in decimal"
+  "GAME_WARNINGS=yes|--warnings=0|2|host option --warnings=yes: is a switch: needs 0 or 1"
   "-|--autorun=1 --level=sample.lvl --output=${SCRATCH}/level-output|2|host option --level=sample.lvl: is for the plain run, and the disc's command file"
   "GAME_MEM1_MIB=abc|--frames=2|2|host setting GAME_MEM1_MIB=abc: needs a whole number of MiB from 24 to 256"
   "GAME_MEM1_MIB=0|--frames=2|2|host setting GAME_MEM1_MIB=0: needs a whole number of MiB from 24 to 256"
@@ -94,6 +102,12 @@ foreach(row IN LISTS rows)
     message(FATAL_ERROR "${environment} ${option}: the run did not say '${expected_text}'\n${out}\n${err}")
   endif()
 endforeach()
+# A refused run writes nothing: the options the flash memory's runs above were refused over
+# are checked before start-up writes its save file there.
+file(GLOB_RECURSE written ${SCRATCH}/refused-nand/*)
+if(written)
+  message(FATAL_ERROR "refused runs wrote into their flash memory: ${written}")
+endif()
 # A --level refused beside the command file is refused before the command file starts: its
 # recovery file would have the next run in that output folder skip the file's first line.
 if(EXISTS ${SCRATCH}/level-output/auto_recovery.log)

@@ -314,6 +314,12 @@ class CGameBase {
   bool isInAutorunMode() const { return m_nAutorunLine >= 0; }
   // Appends one entry (up to 4,096 characters) to "autorun.log" in the output folder.
   void updateAutorunLog(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // A command's refusal of what the command file gives it: logged, kept as the reason the
+  // command file failed, and -1 (the step's error result).
+  int refuseAutorunCommand(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // Why the command file failed, naming it and the line ("" when it did not): a file that
+  // does not check out (enterAutorunMode false) or a command it refused (a step's -1).
+  const char* getAutorunFault() const { return m_szAutorunFault; }
   // Splits name(tag=value, tag="value", ...) into the name (64 bytes) and two lists of
   // equal length; false on a syntax error. The line carries no comment and no outer blanks.
   static bool parseBatchCommandLine(const char* line, char* name, CStrList& tags, CStrList& values);
@@ -437,6 +443,7 @@ class CGameBase {
   float m_autorunArg = -2147483648.0f;
   int m_bAutorunActive = 0;
   int m_nAutorunThreadHandle = 0;  // the called script thread (a float would lose large handles)
+  char m_szAutorunFault[512] = "";
   int m_anDebugSwitches[kDebugSwitchCount];
   // The hide-HUD cheat: while set the overlay draws nothing; resetCheats clears it.
   bool m_bCheatHideHud = false;
@@ -492,6 +499,15 @@ class CGameBase {
     CActor* m_poCharacter;
     float m_fDistanceSquared;
   };
+
+  // Keeps the reason, on one line, as the fault at the command file's line (0: the file's whole).
+  void noteAutorunFault(int line, const char* reason);
+  // The command file fails at its line: the reason logged as "autorun.txt(line) : reason",
+  // kept as the fault, and automation stopped; false.
+  bool failAutorunFile(int line, const char* reason);
+  // Checks every line of the open command file on entry; false (failed) when one does not
+  // check out or no line holds a command. nLines: the lines read.
+  bool checkAutorunLines(class CInStream& commands, int& nLines);
 
   // Level-file items (the level loader's steps).
   struct SLevelBlocks;

@@ -15,8 +15,10 @@
 #include "script/OstrelVirtualMachine.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -37,20 +39,23 @@ const char* autorunTimeText() {
   return text ? text : "?\n";
 }
 
-// One line of the command file: 1 read, 0 at the end, -1 a line that does not fit.
+// One line of the command file: 1 read, 0 at the end, -1 a line that does not fit or holds
+// a NUL byte (which would end the line's text early, hiding what follows).
 int readAutorunLine(CInStream& stream, char* line, int size) {
   int length = 0;
   int c = stream.getChar();
   if (c < 0) return 0;
-  bool bTooLong = false;
+  bool bBad = false;
   while (c >= 0 && c != '\n') {
-    if (length < size - 1) line[length++] = static_cast<char>(c);
-    else bTooLong = true;
+    if (length < size - 1 && c != 0) line[length++] = static_cast<char>(c);
+    else bBad = true;
     c = stream.getChar();
   }
   line[length] = 0;
-  return bTooLong ? -1 : 1;
+  return bBad ? -1 : 1;
 }
+
+bool isAutorunCommandName(const char* name);
 
 // Everything from the first "//" on goes, even inside quotes; then the outer blanks.
 void stripAutorunLine(char* line) {
@@ -157,12 +162,61 @@ void CGameBase::exitAutorunMode() {
   m_bAutorunActive = 0;
 }
 
+void CGameBase::noteAutorunFault(int line, const char* reason) {
+  // One line (the line ends of a refusal with its syntax become blanks); reason may be the
+  // fault itself.
+  char text[400];
+  snprintf(text, sizeof text, "%s", reason);
+  for (char* c = text; *c; ++c)
+    if (*c == '\n') *c = ' ';
+  for (size_t length = strlen(text); length > 0 && text[length - 1] == ' '; --length) text[length - 1] = 0;
+  const size_t size = sizeof m_szAutorunFault;
+  if (line > 0) snprintf(m_szAutorunFault, size, "%s (in %s, line %d)", text, kAutorunFilename, line);
+  else snprintf(m_szAutorunFault, size, "%s (in %s)", text, kAutorunFilename);
+}
+
+bool CGameBase::failAutorunFile(int line, const char* reason) {
+  updateAutorunLog("%s(%d) : %s\n", kAutorunFilename, line, reason);
+  noteAutorunFault(line, reason);
+  exitAutorunMode();
+  return false;
+}
+
+bool CGameBase::checkAutorunLines(CInStream& commands, int& nLines) {
+  char line[kAutorunLineSize];
+  char name[kAutorunNameSize];
+  CStrList tags;
+  CStrList values;
+  int nCommands = 0;
+  for (;;) {
+    int read = readAutorunLine(commands, line, sizeof line);
+    if (read == 0) break;
+    ++nLines;
+    if (read < 0)
+      return failAutorunFile(nLines, "Failed to read line (longer than 1023 characters, or holding a NUL byte).");
+    stripAutorunLine(line);
+    if (!line[0]) continue;
+    if (!parseBatchCommandLine(line, name, tags, values)) return failAutorunFile(nLines, "Syntax error.");
+    if (tags.getCount() != values.getCount()) return failAutorunFile(nLines, "Tag-value count mismatch.");
+    if (!isAutorunCommandName(name)) {
+      char reason[kAutorunNameSize + 32];
+      snprintf(reason, sizeof reason, "Unknown command '%s'.", name);
+      return failAutorunFile(nLines, reason);
+    }
+    ++nCommands;
+  }
+  // A file of blanks and comments would leave the run to the title screen for good.
+  if (nCommands == 0) return failAutorunFile(0, "No command in the file, only blank lines and comments.");
+  return true;
+}
+
 bool CGameBase::isAutorunFileOnDisc() const {
   CInStreamFile commands;
   return commands.open(kAutorunFilename, eFileModeText);
 }
 
 bool CGameBase::enterAutorunMode() {
+  m_szAutorunFault[0] = 0;
   CInStreamFile commands;
   if (!commands.open(kAutorunFilename, eFileModeText)) return false;
   m_nAutorunLine = -1;
@@ -171,34 +225,7 @@ bool CGameBase::enterAutorunMode() {
   formatRevisionInfo(revision, sizeof revision);
   updateAutorunLog("%s", revision);
   int nLines = 0;
-  char line[kAutorunLineSize];
-  char name[kAutorunNameSize];
-  CStrList tags;
-  CStrList values;
-  for (;;) {
-    int read = readAutorunLine(commands, line, sizeof line);
-    if (read == 0) break;
-    ++nLines;
-    if (read < 0) {
-      char number[16];
-      snprintf(number, sizeof number, "%d", nLines);
-      updateAutorunLog("%s(%s) : Failed to read line", kAutorunFilename, number);
-      exitAutorunMode();
-      return false;
-    }
-    stripAutorunLine(line);
-    if (!line[0]) continue;
-    if (!parseBatchCommandLine(line, name, tags, values)) {
-      updateAutorunLog("%s(%d) : Syntax error.\n", kAutorunFilename, nLines);
-      exitAutorunMode();
-      return false;
-    }
-    if (tags.getCount() != values.getCount()) {
-      updateAutorunLog("%s(%d) : Tag-value count mismatch.\n", kAutorunFilename, nLines);
-      exitAutorunMode();
-      return false;
-    }
-  }
+  if (!checkAutorunLines(commands, nLines)) return false;
   m_nAutorunLine = 0;
   m_nAutorunState = 0;
   char path[kMaxPath];
@@ -330,11 +357,22 @@ int CGameBase::processAutorunFile() {
       case 9:
         m_nAutorunState = -1;
         return -1;
-      default:
+      default: {
+        noteAutorunFault(m_nAutorunLine, m_szAutorunFault);
         exitAutorunMode();
         return -1;
+      }
     }
   }
+}
+
+int CGameBase::refuseAutorunCommand(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  vsnprintf(m_szAutorunFault, sizeof m_szAutorunFault, format, args);
+  va_end(args);
+  updateAutorunLog("%s", m_szAutorunFault);
+  return -1;
 }
 
 namespace {
@@ -345,13 +383,13 @@ bool isAutorunTag(CStrList& tags, int index, const char* tag) { return __qev_str
 
 int autorunLoadLevel(CGameBase& game, CStrList& tags, CStrList& values) {
   if (tags.getCount() != 1) {
-    game.updateAutorunLog("Expecting 1 parameter for command 'loadLevel'.\n");
-    return -1;
+    return game.refuseAutorunCommand("Expecting 1 parameter for command 'loadLevel'.\n");
   }
   if (!isAutorunTag(tags, 0, "levelname")) {
-    game.updateAutorunLog("Invalid tag. Syntax is 'loadLevel(levelname=<filename>'.\n");
-    return -1;
+    return game.refuseAutorunCommand("Invalid tag. Syntax is 'loadLevel(levelname=<filename>'.\n");
   }
+  if (!values.get(0)[0])
+    return game.refuseAutorunCommand("No level named. Syntax is 'loadLevel(levelname=<filename>'.\n");
   snprintf(gLevelToLoad, sizeof gLevelToLoad, "%s", values.get(0));
   game.updateAutorunLog("\tLoading level->%s\n", gLevelToLoad);
   return 2;
@@ -359,8 +397,7 @@ int autorunLoadLevel(CGameBase& game, CStrList& tags, CStrList& values) {
 
 int autorunUnloadLevel(CGameBase& game, CStrList& tags, CStrList&) {
   if (tags.getCount() != 0) {
-    game.updateAutorunLog("Expecting no parameter for command 'unloadLevel'.\n");
-    return -1;
+    return game.refuseAutorunCommand("Expecting no parameter for command 'unloadLevel'.\n");
   }
   game.updateAutorunLog("\tLevel Unloaded\n\n");
   return 3;
@@ -368,17 +405,18 @@ int autorunUnloadLevel(CGameBase& game, CStrList& tags, CStrList&) {
 
 int autorunWait(CGameBase& game, CStrList& tags, CStrList& values) {
   if (tags.getCount() != 1) {
-    game.updateAutorunLog("Expecting 1 parameter for command 'wait'.\n");
-    return -1;
+    return game.refuseAutorunCommand("Expecting 1 parameter for command 'wait'.\n");
   }
   if (!isAutorunTag(tags, 0, "time")) {
-    game.updateAutorunLog("Invalid tag. Syntax is 'wait(time=<seconds>'.\n");
-    return -1;
+    return game.refuseAutorunCommand("Invalid tag. Syntax is 'wait(time=<seconds>'.\n");
   }
-  float seconds = 0.0f;
-  if (sscanf(values.get(0), "%f", &seconds) != 1) {
-    game.updateAutorunLog("Invalid value parameter. Syntax is 'wait(time=<seconds>'.\n");
-    return -1;
+  // A number of seconds, whole, finite and not below 0: a wait of "nan" or of -5 would end at once.
+  const char* text = values.get(0);
+  char* end = nullptr;
+  const float seconds = strtof(text, &end);
+  if (end == text || *skipAutorunBlanks(end) || !std::isfinite(seconds) || seconds < 0.0f) {
+    return game.refuseAutorunCommand("Invalid value parameter (%s): a number of seconds, 0 or more. Syntax is "
+                                     "'wait(time=<seconds>'.\n", text);
   }
   game.m_autorunArg = seconds;
   return 1;
@@ -386,17 +424,14 @@ int autorunWait(CGameBase& game, CStrList& tags, CStrList& values) {
 
 int autorunSkipFirstMIP(CGameBase& game, CStrList& tags, CStrList& values) {
   if (tags.getCount() != 1) {
-    game.updateAutorunLog("Expecting 1 parameter for command 'skipFirstMIP'.\n");
-    return -1;
+    return game.refuseAutorunCommand("Expecting 1 parameter for command 'skipFirstMIP'.\n");
   }
   if (!isAutorunTag(tags, 0, "value")) {
-    game.updateAutorunLog("Invalid tag. Syntax is 'skipFirstMIP(value=<0|1>)'.\n");
-    return -1;
+    return game.refuseAutorunCommand("Invalid tag. Syntax is 'skipFirstMIP(value=<0|1>)'.\n");
   }
   int value = 0;
   if (sscanf(values.get(0), "%d", &value) != 1) {
-    game.updateAutorunLog("Invalid value parameter. Syntax is 'skipFirstMIP(value=<0|1>)'.\n");
-    return -1;
+    return game.refuseAutorunCommand("Invalid value parameter. Syntax is 'skipFirstMIP(value=<0|1>)'.\n");
   }
   gForceSkipFirstMIP = value != 0;
   return 0;
@@ -405,39 +440,29 @@ int autorunSkipFirstMIP(CGameBase& game, CStrList& tags, CStrList& values) {
 int autorunCall(CGameBase& game, CStrList& tags, CStrList& values) {
   const char* const kSyntax = "Syntax is call(signature=void *()).\n";
   if (tags.getCount() != 1) {
-    game.updateAutorunLog("Expecting 1 parameter for command 'call'.\n");
-    game.updateAutorunLog("%s", kSyntax);
-    return -1;
+    return game.refuseAutorunCommand("Expecting 1 parameter for command 'call'.\n%s", kSyntax);
   }
   if (!isAutorunTag(tags, 0, "signature")) {
-    game.updateAutorunLog("Invalid token '%s' in command 'call'.\n", tags.get(0));
-    game.updateAutorunLog("%s", kSyntax);
-    return -1;
+    return game.refuseAutorunCommand("Invalid token '%s' in command 'call'.\n%s", tags.get(0), kSyntax);
   }
   const char* signature = values.get(0);
   if (!simplePatternMatch("void *()", signature, false)) {
-    game.updateAutorunLog("Function prototype needs to match 'void *(@* *)'.\n");
-    game.updateAutorunLog("%s", kSyntax);
-    return -1;
+    return game.refuseAutorunCommand("Function prototype needs to match 'void *(@* *)'.\n%s", kSyntax);
   }
   const OstrelExport* function = OstrelVirtualMachine::findExport(signature);
   if (!function) {
-    game.updateAutorunLog("Failed to function '%s' in script.\n", signature);
-    game.updateAutorunLog("%s", kSyntax);
-    return -1;
+    return game.refuseAutorunCommand("Failed to function '%s' in script.\n%s", signature, kSyntax);
   }
   if (function->kind == OstrelExport::eKindNative) {
-    game.updateAutorunLog("Failed call to Native Ostrel function %s. 'call' may only be used with script functions.\n",
-                          signature);
-    return -1;
+    return game.refuseAutorunCommand(
+        "Failed call to Native Ostrel function %s. 'call' may only be used with script functions.\n", signature);
   }
   DynamicString error;
   int slot = function->kind == OstrelExport::eKindCode
                  ? OstrelVirtualMachine::createThread(function->value, 0, nullptr, error)
                  : -1;
   if (slot < 0) {
-    game.updateAutorunLog("Failed to start a thread to execute function '%s' in script.\n", signature);
-    return -1;
+    return game.refuseAutorunCommand("Failed to start a thread to execute function '%s' in script.\n", signature);
   }
   game.m_nAutorunThreadHandle = OstrelVirtualMachine::threadList[slot].handle;
   return 4;
@@ -596,10 +621,17 @@ const SAutorunCommand kAutorunCommands[] = {
     {"setReportTime", autorunSetReportTime},
 };
 
+const SAutorunCommand* findAutorunCommand(const char* name) {
+  for (const SAutorunCommand& command : kAutorunCommands)
+    if (__qev_stricmp(name, command.szName) == 0) return &command;
+  return nullptr;
+}
+
+bool isAutorunCommandName(const char* name) { return findAutorunCommand(name) != nullptr; }
+
 }  // namespace
 
 int CGameBase::executeAutorunCommand(const char* name, CStrList& tags, CStrList& values) {
-  for (const SAutorunCommand& command : kAutorunCommands)
-    if (__qev_stricmp(name, command.szName) == 0) return command.poFunction(*this, tags, values);
-  return -1;
+  if (const SAutorunCommand* command = findAutorunCommand(name)) return command->poFunction(*this, tags, values);
+  return refuseAutorunCommand("Unknown command '%s'.\n", name);
 }

@@ -10,6 +10,7 @@
 #include "sdk/font/Font.h"
 #include "sdk/os/OS.h"
 #include "sdk/os/OSHost.h"
+#include "sdk/pad/PADHost.h"
 #include "sdk/sc/SC.h"
 #include "sdk/vi/VI.h"
 
@@ -182,6 +183,9 @@ int runOnHost(int hostArgc, char** hostArgv, int (*pfnProgram)(int, char**)) {
   OSHostSetOptions(hostArgc, hostArgv, kHostOptions, kHostOptionCount);
   readConsoleSettings();
   checkDevOutputFolder();
+  // A script the run cannot follow is refused before the game writes anything (its save
+  // file into the flash memory); the remotes' library loads it at its start.
+  PADHostCheckScriptOption();
 
   OSReport("Starting up the application...\n");
   gcStartTime = getTime();

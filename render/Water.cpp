@@ -85,15 +85,17 @@ bool CWater::loadBinary(const char* setName, String& error) {
     error.printf("Can't open %s.", fileName);
     return false;
   }
-  const bool bLoaded = loadBinary(file, error);
+  DynamicString why;
+  const bool bLoaded = loadBinary(file, why);
   file.close();
+  if (!bLoaded) error.printf("%s (in %s\\%s)", static_cast<const char*>(why), kWaterSetDirectory, fileName);
   return bLoaded;
 }
 
 bool CWater::loadBinary(CInStream& stream, String& error) {
   char magic[5] = {0, 0, 0, 0, 0};
   if (stream.read(magic, 4) != 4 || std::memcmp(magic, "WDF2", 4) != 0) {
-    error.printf("CWater::loadBinary - Invalid WDF file.  %s != WDF2\n", magic);
+    error.printf("CWater::loadBinary - Invalid WDF file.  %s != WDF2", magic);
     return false;
   }
   int32_t unused[2], frameCount = 0, frameSize = 0;

@@ -169,7 +169,8 @@ bool CCinemat::setup(String& error, CStrList& warnings) {
   for (int i = 0; i < m_events.n(); ++i) {
     // An entry the text left empty could never start: the cinematic is refused.
     if (!m_events[i] || !m_events[i]->setup(this, i)) {
-      error.printf("Error setting up cinemat %s", m_name);
+      const char* why = m_events[i] ? m_events[i]->getSetupFailure() : "";
+      error.printf("Error setting up cinemat %s%s%s", m_name, why[0] ? ": " : "", why);
       return false;
     }
   }

@@ -45,7 +45,8 @@ class CCinemat {
   // eventLines, and noting the skip subroutine's line.
   bool readTextNotingEvents(CReader& reader, String& error, Array<SEventPropertyLine>& eventLines);
   // Sets every event up in table order; an entry left empty by the text, or an event that
-  // fails, fails the cinematic with "Error setting up cinemat <name>".
+  // fails, fails the cinematic with "Error setting up cinemat <name>" (and the event's
+  // reason, where it gives one).
   bool setup(String& error, CStrList& warnings);
   // Starts a run: the clock at 0, nothing running, every event's startup.
   bool begin(String& error);

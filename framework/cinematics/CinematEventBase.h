@@ -33,6 +33,8 @@ class CCinematEventBase : public CEntity {
   virtual void preExecute() {}
   // Once per level, after the level's actors are set up; false fails the cinematic.
   virtual bool setup(CCinemat* cinemat, int index) { return true; }
+  // Why the last setup failed, naming the file it could not use ("" when it says nothing).
+  virtual const char* getSetupFailure() const { return ""; }
   virtual void prepareForPreview(CCinemat* cinemat, int index) {}
   // The cinematic is skipped: undo or stop what the event started.
   virtual void onSkip() {}

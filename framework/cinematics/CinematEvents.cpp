@@ -373,16 +373,24 @@ void CCinematMaxMaya::initClass(CEntityClassTypeRegistry* registry) {
   OstrelVirtualMachine::exportClass("CCinematMaxMaya", "CCinematEventBase", sizeof(CCinematMaxMaya));
 }
 
-CCinematMaxMaya::~CCinematMaxMaya() { cinematFileName.empty(); }
+CCinematMaxMaya::~CCinematMaxMaya() {
+  cinematFileName.empty();
+  m_oSetupFailure.empty();
+}
 
 bool CCinematMaxMaya::setup(CCinemat* cinemat, int index) {
+  m_oSetupFailure.empty();
   DynamicString why;
   if (cacheStreamingCinemat(cinematFileName, why)) return true;
-  if (why.isEmpty())
+  if (why.isEmpty()) {
     REDTEXT("General", "CINEMAT: *ERROR* '%.255s' was NOT FOUND!", static_cast<const char*>(cinematFileName));
-  else
+    m_oSetupFailure.printf("'%.255s' was not found", static_cast<const char*>(cinematFileName));
+  } else {
     REDTEXT("General", "CINEMAT: *ERROR* '%.255s' cannot be read: %s", static_cast<const char*>(cinematFileName),
             static_cast<const char*>(why));
+    m_oSetupFailure.printf("'%.255s' cannot be read: %s", static_cast<const char*>(cinematFileName),
+                           static_cast<const char*>(why));
+  }
   return false;
 }
 

@@ -174,8 +174,9 @@ class CCinematMaxMaya : public CCinematEventBase {
  public:
   static CEntity* create() { return new CCinematMaxMaya; }
   ~CCinematMaxMaya() override;
-  // Caches the streaming cinematic; false (failing the cinematic) when it cannot.
+  // Caches the streaming cinematic; false (failing the cinematic) when it cannot, saying why.
   bool setup(CCinemat* cinemat, int index) override;
+  const char* getSetupFailure() const override { return m_oSetupFailure; }
   // While a level is loaded: cues it at 0 and waits until it is buffered, at most the
   // streaming cinematics' stall time-out.
   void startup() override;
@@ -184,6 +185,9 @@ class CCinematMaxMaya : public CCinematEventBase {
   void onSkip() override;
 
   DynamicString cinematFileName;
+
+ private:
+  DynamicString m_oSetupFailure;
 };
 
 #undef CINEMAT_EVENT_CLASS_MEMBERS

@@ -8,6 +8,7 @@
 #include "sdk/os/OS.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -226,10 +227,12 @@ bool bReadAIBrainData(CInStream& stream, const char* szName, const char* szFile,
   CBrainReader reader(stream, szName, szFile, why);
   int nActions = 0;
   if (!reader.bInt(nActions)) return false;
-  if (nActions > MERIDANEAI_MAXACTIONSPERBRAIN) {
-    REDTEXT(kBrainDataChannel, "CMeridaneAIManager::vReadFile_Binary(%s): MERIDANEAI_MAXACTIONSPERBRAIN exceeded (in %s)\n",
-            szName, reader.szFile());
-    nActions = MERIDANEAI_MAXACTIONSPERBRAIN;
+  // A count below 0 or past what a brain holds is no brain this game can play whole: one
+  // read as no actions, or as its first ones, would stand idle or choose among the wrong.
+  if (nActions < 0 || nActions > MERIDANEAI_MAXACTIONSPERBRAIN) {
+    char reason[96];
+    snprintf(reason, sizeof reason, "action count %d outside 0-%d", nActions, MERIDANEAI_MAXACTIONSPERBRAIN);
+    return reader.bFail(reason);
   }
   if (nActions > 0 && !reader.bRoomFor(static_cast<int64_t>(nActions) * kMinActionBytes, "actions", nActions))
     return false;

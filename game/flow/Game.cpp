@@ -242,6 +242,9 @@ bool CGame::init() {
   // marker "staging.yes", and its level select offers the loose levels.
   gUseStagingArea = checkUseStagingArea() ? 1 : 0;
   gUsePods = gUseStagingArea == 0;
+  // Read on the disc, the level options are refused before the save system writes the
+  // save file into the flash memory: a refused run writes nothing.
+  checkLevelOptions();
   noteLifecycleStep("initMessage");
   char szMessageFile[64];
   snprintf(szMessageFile, sizeof(szMessageFile), "world\\%s\\msglist.txt", getLanguageCode(getCurrentLanguage()));

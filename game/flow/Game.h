@@ -107,6 +107,9 @@ class CGame : public CGameBase {
   // The program's outer loop: the reminders and logos once, then the title's menus and
   // the levels they choose, until the game quits.
   void run() override;
+  // Ends the run over a --level the disc's "world" folder does not hold, or one given while
+  // the disc's command file runs (the levels it plays are its own).
+  void checkLevelOptions();
   // Loads gLevelToLoad (or restarts the current level in place) while the loading thread
   // draws, readies it, restores the save slot when asked and runs its game loop; again
   // while the results name a next level. Returns when a result ends the level loop.

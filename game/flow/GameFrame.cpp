@@ -37,6 +37,7 @@
 #include "render/Mini3D.h"
 #include "render/ParticleFx.h"
 #include "render/PostProcessFx.h"
+#include "sdk/os/OSHost.h"
 #include "world/PortalSet.h"
 
 namespace {
@@ -215,6 +216,14 @@ bool CGame::gameLoopProcess(EGameLoopResult* result) {
   }
   gShouldNotHitTheDisk = 0;
   m_nAutorunResult = isInAutorunMode() ? processAutorunFile() : 0;
+  // A command the command file gives wrongly fails the run, which ends there: what the
+  // file would have played after it cannot be told.
+  if (m_nAutorunResult < 0 && getAutorunFault()[0]) {
+    OSHostFailRun("The command file fails: %s\n", getAutorunFault());
+    gQuitFlag = 1;
+    reportLoopResult(result, eGameLoopStop);
+    return false;
+  }
   if (m_nAutorunResult == 2 || m_nAutorunResult == 3 || m_nAutorunResult == 8) {
     reportLoopResult(result, eGameLoopStop);
     return false;

@@ -168,8 +168,7 @@ void joinLevelReport(const CStrList& list, char* out, int size) {
 
 }  // namespace
 
-void CGame::run() {
-  wiiProhibitHomeMenu();
+void CGame::checkLevelOptions() {
   const char* szPlainRunLevel = levelLoopPlainRunLevel();
   // The command file names the levels it plays: a level asked for beside it would be
   // dropped without a word. Refused before the command file starts, whose recovery file
@@ -177,7 +176,18 @@ void CGame::run() {
   if (levelLoopAutorunAllowed() && OSHostGetOption("level", nullptr) != nullptr && isAutorunFileOnDisc())
     OSHostRefuseOption("level", szPlainRunLevel,
                        "is for the plain run, and the disc's command file autorun.txt runs: give --autorun=0 with it");
+}
+
+void CGame::run() {
+  wiiProhibitHomeMenu();
+  checkLevelOptions();
+  const char* szPlainRunLevel = levelLoopPlainRunLevel();
   const bool bAutorun = levelLoopAutorunAllowed() && enterAutorunMode();
+  // A command file that does not check out fails the run before anything plays.
+  if (!bAutorun && getAutorunFault()[0]) {
+    OSHostFailRun("The command file fails: %s\n", getAutorunFault());
+    return;
+  }
   gController[0].setPointerOn(false);
   bDebugLoadMovieSkip = OSHostGetOptionIntInRange("logos", 0, 0, 1) == 0;
   if (!bDebugLoadMovieSkip) {
@@ -437,7 +447,10 @@ bool CGame::loadAndReadyLevel(const char* name, bool bRestart, bool bLoadingThre
   if (!bRestart) {
     unloadLevel();
     playQueuedVideos(false);
-    if (szLevel[0] == '\0') return false;
+    if (szLevel[0] == '\0') {
+      if (failure) *failure = "Can't load a level: no level is named.\n";
+      return false;
+    }
     cacheFonts();
     // The HUD's movie lives in the vector-UI kit, which the menus may rebuild now.
     gOverlay->releaseAssets(false);

@@ -474,7 +474,16 @@ int CReader::getItemLine() {
   int line = position > 0 ? m_nLineCountLine : 1;
   if (resume < 0 || m_in.seek(position, 0) != 1) return 0;
   int c = 0;
-  for (; position < m_nItemPosition && (c = m_in.getChar()) >= 0; ++position) line += c == '\n';
+  // A text-mode file reads a CR LF pair as one line end: the position after a line end is
+  // asked of the stream, not counted.
+  while (position < m_nItemPosition && (c = m_in.getChar()) >= 0) {
+    if (c != '\n') {
+      ++position;
+      continue;
+    }
+    ++line;
+    position = m_in.tell();
+  }
   m_nLineCountPosition = position;
   m_nLineCountLine = line;
   // The white space before the item is part of what was read for it.

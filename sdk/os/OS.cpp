@@ -22,6 +22,14 @@ std::vector<std::pair<std::string, std::string>>& options() {
   return s_options;
 }
 
+// The values of options that another value stands in front of: an earlier one of an option
+// the command line gives again, and the environment's of one the command line gives. Each is
+// checked as the value in use is: a bad one ends the run whatever stands in front of it.
+std::vector<std::pair<std::string, std::string>>& shadowedOptions() {
+  static std::vector<std::pair<std::string, std::string>> s_shadowed;
+  return s_shadowed;
+}
+
 OSHostExitHook s_exitHook = nullptr;
 OSResetCallback s_resetCallback = nullptr;
 OSPowerCallback s_powerCallback = nullptr;
@@ -97,7 +105,39 @@ const char* s_szHelpNotes = nullptr;
 
 void OSHostSetHelpNotes(const char* szNotes) { s_szHelpNotes = szNotes; }
 
+namespace {
+
+// The option as the command line (or a test) set it; null when it is not set.
+const char* givenOption(const char* name) {
+  for (const auto& option : options())
+    if (option.first == name) return option.second.c_str();
+  return nullptr;
+}
+
+// The option as the environment gives it: --name is GAME_NAME there (options read before
+// main, during static initialisation, can only come from it); null when it does not.
+const char* environmentOption(const char* name) {
+  char variable[96] = "GAME_";
+  size_t length = 5;
+  for (const char* c = name; *c && length + 1 < sizeof variable; ++c)
+    variable[length++] = (*c >= 'a' && *c <= 'z') ? static_cast<char>(*c - 'a' + 'A') : (*c == '-' ? '_' : *c);
+  variable[length] = 0;
+  return std::getenv(variable);
+}
+
+void setOption(const char* name, const char* value);
+
+std::vector<std::string> shadowedValues(const char* name) {
+  std::vector<std::string> values;
+  for (const auto& option : shadowedOptions())
+    if (option.first == name) values.push_back(option.second);
+  return values;
+}
+
+}  // namespace
+
 void OSHostSetOptions(int argc, char** argv, const SOSHostOption* known, int knownCount) {
+  shadowedOptions().clear();
   // Asked for the options, the run does nothing else, whatever else is given.
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--help") == 0) printOptionsAndEnd(argv[0], known, knownCount);
@@ -121,19 +161,26 @@ void OSHostSetOptions(int argc, char** argv, const SOSHostOption* known, int kno
       std::string text = std::string("host option ") + arg + ": " + need;
       endProcess(kOSHostExitOption, "*** bad host option ***", text.c_str(), 2);
     }
-    OSHostSetOption(key.c_str(), equals ? equals + 1 : "1");
+    if (const char* earlier = givenOption(key.c_str())) shadowedOptions().emplace_back(key, earlier);
+    setOption(key.c_str(), equals ? equals + 1 : "1");
+  }
+  for (int k = 0; k < knownCount; ++k) {
+    const char* environment = environmentOption(known[k].szName);
+    if (environment && givenOption(known[k].szName)) shadowedOptions().emplace_back(known[k].szName, environment);
   }
   // A switch may be read only late in a run (the warnings at the first warning): it is
   // checked now, from the command line or the environment. So is an empty value: read as
   // no option at all, it would leave the run on the default folder or file without a word.
   for (int k = 0; k < knownCount; ++k) {
-    const char* value = OSHostGetOption(known[k].szName, nullptr);
-    if (!value) continue;
-    if (!known[k].szValue && std::strcmp(value, "0") != 0 && std::strcmp(value, "1") != 0)
-      OSHostRefuseOption(known[k].szName, value, "is a switch: needs 0 or 1 (given bare, 1)");
-    if (known[k].szValue && !*value) {
-      const std::string need = std::string("needs its value, as --") + known[k].szName + "=" + known[k].szValue;
-      OSHostRefuseOption(known[k].szName, value, need.c_str());
+    std::vector<std::string> values = shadowedValues(known[k].szName);
+    if (const char* value = OSHostGetOption(known[k].szName, nullptr)) values.emplace_back(value);
+    for (const std::string& value : values) {
+      if (!known[k].szValue && value != "0" && value != "1")
+        OSHostRefuseOption(known[k].szName, value.c_str(), "is a switch: needs 0 or 1 (given bare, 1)");
+      if (known[k].szValue && value.empty()) {
+        const std::string need = std::string("needs its value, as --") + known[k].szName + "=" + known[k].szValue;
+        OSHostRefuseOption(known[k].szName, value.c_str(), need.c_str());
+      }
     }
   }
 }
@@ -144,6 +191,16 @@ std::atomic<uint32_t> s_nOptionsGeneration{0};
 }  // namespace
 
 void OSHostSetOption(const char* name, const char* value) {
+  // A value set in place of the command line's stands alone.
+  auto& shadowed = shadowedOptions();
+  for (auto option = shadowed.begin(); option != shadowed.end();)
+    option = option->first == name ? shadowed.erase(option) : option + 1;
+  setOption(name, value);
+}
+
+namespace {
+
+void setOption(const char* name, const char* value) {
   auto& list = options();
   for (auto option = list.begin(); option != list.end(); ++option) {
     if (option->first != name) continue;
@@ -158,17 +215,11 @@ void OSHostSetOption(const char* name, const char* value) {
   s_nOptionsGeneration.fetch_add(1, std::memory_order_release);
 }
 
+}  // namespace
+
 const char* OSHostGetOption(const char* name, const char* fallback) {
-  for (const auto& option : options())
-    if (option.first == name) return option.second.c_str();
-  // Options read before main (during static initialisation) can only come from the
-  // environment: --name is GAME_NAME there.
-  char variable[96] = "GAME_";
-  size_t length = 5;
-  for (const char* c = name; *c && length + 1 < sizeof variable; ++c)
-    variable[length++] = (*c >= 'a' && *c <= 'z') ? static_cast<char>(*c - 'a' + 'A') : (*c == '-' ? '_' : *c);
-  variable[length] = 0;
-  const char* value = std::getenv(variable);
+  if (const char* given = givenOption(name)) return given;
+  const char* value = environmentOption(name);
   return value ? value : fallback;
 }
 
@@ -196,10 +247,14 @@ int OSHostGetOptionIntInRange(const char* name, int fallback, int lowest, int hi
   // The range the option takes is what it needs, whatever is wrong with the value: a sign,
   // a letter or a number past it.
   int64_t value = 0;
-  if (!OSHostReadDecimal(text, highest, &value) || value < lowest) {
-    char need[96];
-    std::snprintf(need, sizeof need, "needs a whole number from %d to %d, in decimal", lowest, highest);
-    OSHostRefuseOption(name, text, need);
+  std::vector<std::string> values = shadowedValues(name);
+  values.emplace_back(text);
+  for (const std::string& given : values) {
+    if (!OSHostReadDecimal(given.c_str(), highest, &value) || value < lowest) {
+      char need[96];
+      std::snprintf(need, sizeof need, "needs a whole number from %d to %d, in decimal", lowest, highest);
+      OSHostRefuseOption(name, given.c_str(), need);
+    }
   }
   return static_cast<int>(value);
 }

@@ -299,7 +299,10 @@ bool PADHostParseScript(const char* text, char* error, int errorSize) {
   return parseScript(text, &padState().oScript, &lines, &frames, error, errorSize);
 }
 
-bool PADHostLoadScript(const char* path, char* error, int errorSize) {
+namespace {
+
+// Reads the script file; bKeep appends its frames, else it is only checked.
+bool readScriptFile(const char* path, bool bKeep, char* error, int errorSize) {
   // Not blocking: a FIFO or a device would otherwise hold the run at the opening, before
   // it can be refused as no file.
   int fd = path ? open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY) : -1;
@@ -335,9 +338,22 @@ bool PADHostLoadScript(const char* path, char* error, int errorSize) {
   bool ok = false;
   if (got != size) setError(error, errorSize, "cannot read '%.200s'", path);
   else if (std::memchr(text, 0, got) != nullptr) setError(error, errorSize, "'%.200s' is not text", path);
-  else ok = PADHostParseScript(text, error, errorSize);
+  else if (bKeep) ok = PADHostParseScript(text, error, errorSize);
+  else {
+    int lines = 0;
+    long frames = 0;
+    ok = parseScript(text, nullptr, &lines, &frames, error, errorSize);
+  }
   delete[] text;
   return ok;
+}
+
+}  // namespace
+
+bool PADHostLoadScript(const char* path, char* error, int errorSize) { return readScriptFile(path, true, error, errorSize); }
+
+bool PADHostCheckScript(const char* path, char* error, int errorSize) {
+  return readScriptFile(path, false, error, errorSize);
 }
 
 void PADHostConnect(int32_t channel, uint32_t devType) {

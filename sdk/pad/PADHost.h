@@ -42,6 +42,12 @@ int PADHostQueuedFrames();
 // appended and error names the line and the reason. A file must be a regular one.
 bool PADHostParseScript(const char* text, char* error, int errorSize);
 bool PADHostLoadScript(const char* path, char* error, int errorSize);
+// The same checks of a script file, appending nothing.
+bool PADHostCheckScript(const char* path, char* error, int errorSize);
+// Checks the scripts the host option --padscript names as the library's start loads them,
+// and ends the run over one it cannot follow: at the host's start, before the game writes
+// anything (its save file into the flash memory).
+void PADHostCheckScriptOption();
 
 // A remote on channel 1 to 3 (0 takes its connection from the frames).
 void PADHostConnect(int32_t channel, uint32_t devType);

@@ -22,8 +22,9 @@ bool channelConnected(int32_t channel, uint32_t* devType) {
 }
 
 // The option names one script, or several separated by commas that play one after the
-// other (the menus' script, then what is played in the level they lead to).
-void loadScriptOption() {
+// other (the menus' script, then what is played in the level they lead to). bKeep appends
+// their frames; else they are only checked.
+void readScriptOption(bool bKeep) {
   const char* paths = OSHostGetOption("padscript", nullptr);
   if (!paths || !*paths) return;
   std::string list(paths);
@@ -33,7 +34,9 @@ void loadScriptOption() {
     const std::string path = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
     // A run asked to follow a script it cannot follow would play something else: it ends.
     char error[256];
-    if (!PADHostLoadScript(path.c_str(), error, sizeof error)) {
+    const bool bRead = bKeep ? PADHostLoadScript(path.c_str(), error, sizeof error)
+                             : PADHostCheckScript(path.c_str(), error, sizeof error);
+    if (!bRead) {
       OSHostRefuseOption("padscript", paths, error);
       return;
     }
@@ -43,6 +46,8 @@ void loadScriptOption() {
 }
 
 }  // namespace
+
+void PADHostCheckScriptOption() { readScriptOption(false); }
 
 SPadState& padState() {
   static SPadState s_state;
@@ -64,7 +69,7 @@ void WPADInit() {
   state.poWorkMemory = state.poAlloc(kWorkMemorySize);
   if (!state.poWorkMemory) return;
   state.bWPADReady = true;
-  loadScriptOption();
+  readScriptOption(true);
 }
 
 int32_t WPADGetStatus() {

@@ -334,6 +334,29 @@ TEST_F(CGlassTest, TheGlassSizeKeyReadsAndWrites) {
   EXPECT_GE(warnings.find("No Gen2 texture provided for actor Pane."), 0) << "an empty texture name is a warning";
 }
 
+// A pane without width or height is never hit, so it could never break: refused, the pane
+// left as it was.
+TEST_F(CGlassTest, AGlassSizeOfNoWidthOrHeightIsRefused) {
+  CGlass* glass = place<CGlass>("Pane", CVector(0, 0, 0));
+  const struct {
+    const char* szValue;
+    const char* szError;
+  } cases[] = {
+      {"0, 2, 1", "glassSize 0, 2: a pane needs a width and a height above 0"},
+      {"3, 0, 1", "glassSize 3, 0: a pane needs a width and a height above 0"},
+      {"-3, 2, 1", "glassSize -3, 2: a pane needs a width and a height above 0"},
+      {"3, -0.5, 1", "glassSize 3, -0.5: a pane needs a width and a height above 0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.szValue);
+    CInStreamMemory value(c.szValue, static_cast<int>(std::strlen(c.szValue)));
+    DynamicString error;
+    EXPECT_FALSE(glass->readPropertyText("glassSize", value, error));
+    EXPECT_STREQ(error, c.szError);
+    EXPECT_EQ(glass->m_vecGlassSize, CVector(4, 4, 0.1f));
+  }
+}
+
 namespace {
 
 // What reached the back end's tangent-basis draws: each draw's cull mode and the colours of

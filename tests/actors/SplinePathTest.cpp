@@ -271,6 +271,16 @@ TEST_F(SplinePath, BadKeysBlocksAreRefusedWithTheirError) {
       // Time running backwards on a key: whatever rides the path never moves.
       {"<Keys>\nKeyCount = 2\n<Key_0>\nduration = -2\n</Key_0>\n<Key_1>\n</Key_1>\n</Keys>\n",
        "Error reading key 0: duration -2 is negative"},
+      // A key that lasts for ever: the keys after it are never reached.
+      {"<Keys>\nKeyCount = 2\n<Key_0>\nduration = 1e30\n</Key_0>\n<Key_1>\n</Key_1>\n</Keys>\n",
+       "Error reading key 0: duration 1e+30 is more than 3600 seconds"},
+      {"<Keys>\nKeyCount = 2\n<Key_0>\n</Key_0>\n<Key_1>\nduration = 3600.5\n</Key_1>\n</Keys>\n",
+       "Error reading key 1: duration 3600.5 is more than 3600 seconds"},
+      // A second count would cut off the keys the blocks before it gave, or add keys no
+      // block gives.
+      {"<Keys>\nKeyCount = 3\n<Key_0>\n</Key_0>\n<Key_1>\n</Key_1>\n<Key_2>\n</Key_2>\nKeyCount = 1\n</Keys>\n",
+       "KeyCount is given twice"},
+      {"<Keys>\nKeyCount = 1\n<Key_0>\n</Key_0>\nKeyCount = 3\n</Keys>\n", "KeyCount is given twice"},
   };
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.text);

@@ -384,6 +384,46 @@ TEST(SkeletonFile, ASkeletonLoadsFromTheDiscWithItsTableOrThePlaceholder) {
   EXPECT_FALSE(skeleton->load("../skeletal/keeper", error, messages)) << "a name may not leave the folder";
 }
 
+// A damaged skeleton or transition table on the disc refuses the load, naming the file and
+// why, where it stopped the game: the level that asked for it is refused as for a damaged
+// model.
+TEST(SkeletonFile, ADamagedSkeletonOrTableOnTheDiscIsRefusedNamingTheFile) {
+  CTempDisc disc;
+  initAnimationSystemClasses();
+  const Bytes whole = writeSkeletonFile(keeperLikeFile());
+  SSkeletonFileDesc fewerClasses = keeperLikeFile();
+  fewerClasses.classes = skeletalBlendClassTable();
+  fewerClasses.classes.pop_back();
+  STransitionTableDesc otherTable = twoByTwoTable();
+  otherTable.version = 2;
+  const struct {
+    const char* szWhat;
+    Bytes oSkeleton;
+    Bytes oTable;
+    const char* szError;
+  } cases[] = {
+      {"a skeleton cut short", Bytes(whole.begin(), whole.begin() + 3), writeTransitionTable(twoByTwoTable()),
+       "Can't load skeleton skeletal\\keeper.skb.  "},
+      {"a skeleton cut in its middle", Bytes(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2)),
+       writeTransitionTable(twoByTwoTable()), "Can't load skeleton skeletal\\keeper.skb.  "},
+      {"a class table that does not match", writeSkeletonFile(fewerClasses), writeTransitionTable(twoByTwoTable()),
+       "Can't load skeleton skeletal\\keeper.skb.  CSkeleton::loadStreamBinary - class registry count mismatch.  9 "
+       "must be 10"},
+      {"a table of another version", whole, writeTransitionTable(otherTable),
+       "Can't load transition table skeletal\\keeper.atb.  CSkeleton::loadStreamBinary_ATB - Bad version 2 must be 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.szWhat);
+    disc.write("skeletal/keeper.skb", c.oSkeleton);
+    disc.write("skeletal/keeper.atb", c.oTable);
+    std::unique_ptr<CSkeleton> skeleton(new CSkeleton);
+    DynamicString error;
+    CStrList messages;
+    EXPECT_FALSE(skeleton->load("keeper", error, messages));
+    EXPECT_EQ(std::string(error).rfind(c.szError, 0), 0u) << static_cast<const char*>(error);
+  }
+}
+
 // An animation file that cannot be read (cut short, or a key that is no number) is dropped
 // from its skeleton and named on the warning channel, and caching the skeleton for a level
 // lists it, naming the file, with the level's other warnings.

@@ -119,7 +119,13 @@ TEST_F(CAutorunTest, EachCommandGivesItsResultAndLogsItsComplaint) {
       {"unloadLevel(x)", -1, "Expecting no parameter for command 'unloadLevel'.\n"},
       {"wait(time=2.5)", 1, ""},
       {"wait(seconds=2)", -1, "Invalid tag. Syntax is 'wait(time=<seconds>'.\n"},
-      {"wait(time=soon)", -1, "Invalid value parameter. Syntax is 'wait(time=<seconds>'.\n"},
+      {"wait(time=soon)", -1, "Invalid value parameter (soon): a number of seconds, 0 or more."},
+      {"wait(time=nan)", -1, "Invalid value parameter (nan): a number of seconds, 0 or more."},
+      {"wait(time=-5)", -1, "Invalid value parameter (-5): a number of seconds, 0 or more."},
+      {"wait(time=inf)", -1, "Invalid value parameter (inf): a number of seconds, 0 or more."},
+      {"wait(time=2s)", -1, "Invalid value parameter (2s): a number of seconds, 0 or more."},
+      {"wait(time=0)", 1, ""},
+      {"loadLevel(levelname=\"\")", -1, "No level named. Syntax is 'loadLevel(levelname=<filename>'.\n"},
       {"skipFirstMIP(value=1)", 0, ""},
       {"skipFirstMIP(value=x)", -1, "Invalid value parameter. Syntax is 'skipFirstMIP(value=<0|1>)'.\n"},
       {"call(signature=int f())", -1, "Function prototype needs to match 'void *(@* *)'.\n"},
@@ -134,16 +140,21 @@ TEST_F(CAutorunTest, EachCommandGivesItsResultAndLogsItsComplaint) {
       {"dumpMemoryUsageDetail(file=x)", 0, "Invalid token 'file' in command 'dumpMemoryUsageDetail'.\n"},
       {"setReportTime", 0, "setReportTime command is only supported on XBOX2 or W32 platforms."},
       {"dumpMemoryReport(filename=\"..\\escape.txt\")", 0, "Refused file name '..\\escape.txt'"},
-      {"noSuchCommand(x=1)", -1, ""},
+      {"noSuchCommand(x=1)", -1, "Unknown command 'noSuchCommand'.\n"},
   };
   for (const SCase& c : cases) {
     std::filesystem::remove(m_szOutput + "/autorun.log");
+    game().m_szAutorunFault[0] = 0;
     EXPECT_EQ(run(c.line), c.result) << c.line;
     const std::string log = output("autorun.log");
     if (*c.logged) {
       EXPECT_NE(log.find(c.logged), std::string::npos) << c.line << "\n" << log;
     } else {
       EXPECT_EQ(log, "") << c.line;
+    }
+    // A refusal is the reason the command file fails, as logged.
+    if (c.result == -1) {
+      EXPECT_NE(std::string(game().getAutorunFault()).find(c.logged), std::string::npos) << c.line;
     }
   }
   EXPECT_STREQ(gLevelToLoad, "a b.lvl");
@@ -190,7 +201,7 @@ TEST_F(CAutorunTest, AWaitRunsForItsSimulationTimeThenTheFileEnds) {
   EXPECT_NE(log.find("Autorun log closed "), std::string::npos);
 }
 
-TEST_F(CAutorunTest, LoadAndExitEndTheStepAndUnknownCommandsStopAutomation) {
+TEST_F(CAutorunTest, LoadAndExitEndTheStepAndARefusedCommandStopsAutomation) {
   m_disc.write("autorun.txt", "loadLevel(levelname=\"two words.lvl\") // the level\nexitGame()\n");
   ASSERT_TRUE(game().enterAutorunMode());
   EXPECT_EQ(game().processAutorunFile(), 2);
@@ -198,10 +209,20 @@ TEST_F(CAutorunTest, LoadAndExitEndTheStepAndUnknownCommandsStopAutomation) {
   EXPECT_EQ(stepAll(10), (std::vector<int>{8}));
   EXPECT_STREQ(gLevelToLoad, "");  // each step starts without a level to load
 
-  m_disc.write("autorun.txt", "bogus()\nexitGame()\n");
+  // A command refused in play stops automation; the fault names the file and its line.
+  m_disc.write("autorun.txt", "wait(time=0)\n\nwait(time=nan)\nexitGame()\n");
   ASSERT_TRUE(game().enterAutorunMode());
   EXPECT_EQ(stepAll(10), (std::vector<int>{-1}));
   EXPECT_FALSE(game().isInAutorunMode());
+  EXPECT_STREQ(game().getAutorunFault(),
+               "Invalid value parameter (nan): a number of seconds, 0 or more. Syntax is 'wait(time=<seconds>'. "
+               "(in autorun.txt, line 3)");
+  m_disc.write("autorun.txt", "call(signature=int f())\n");
+  ASSERT_TRUE(game().enterAutorunMode());
+  EXPECT_EQ(stepAll(10), (std::vector<int>{-1}));
+  EXPECT_STREQ(game().getAutorunFault(),
+               "Function prototype needs to match 'void *(@* *)'. Syntax is call(signature=void *()). "
+               "(in autorun.txt, line 1)");
 }
 
 TEST_F(CAutorunTest, TheRecoveryFileSkipsWhatACutOffRunConsumed) {
@@ -246,16 +267,51 @@ TEST_F(CAutorunTest, TheRecoveryFileSkipsWhatACutOffRunConsumed) {
   EXPECT_EQ(output("autorun.log").find("'dumpProfile'"), std::string::npos);
 }
 
+// A command file that does not check out never starts: its fault names the file and the
+// line (the file alone where no line holds a command), and the log says the same.
 TEST_F(CAutorunTest, AFileThatDoesNotCheckOutNeverStarts) {
   EXPECT_FALSE(game().enterAutorunMode());  // no command file
   EXPECT_EQ(output("autorun.log"), "");
-  m_disc.write("autorun.txt", "exitGame\nwait(time=1\n");
-  EXPECT_FALSE(game().enterAutorunMode());
-  EXPECT_NE(output("autorun.log").find("autorun.txt(2) : Syntax error.\n"), std::string::npos);
-  EXPECT_FALSE(game().isInAutorunMode());
-  m_disc.write("autorun.txt", std::string(2000, 'x') + "\n");
-  EXPECT_FALSE(game().enterAutorunMode());
-  EXPECT_NE(output("autorun.log").find("autorun.txt(1) : Failed to read line"), std::string::npos);
+  EXPECT_STREQ(game().getAutorunFault(), "");
+  struct SCase {
+    const char* label;
+    std::string text;
+    const char* fault;
+  };
+  const SCase cases[] = {
+      {"empty", "", "No command in the file, only blank lines and comments. (in autorun.txt)"},
+      {"comments only", "// nothing\n\n   \n", "No command in the file, only blank lines and comments. (in autorun.txt)"},
+      {"unclosed", "exitGame\nwait(time=1\n", "Syntax error. (in autorun.txt, line 2)"},
+      {"unterminated string", "loadLevel(levelname=\"sample.lvl)\n", "Syntax error. (in autorun.txt, line 1)"},
+      {"unknown command", "wait(time=1)\nfrobnicate(x=1)\nexitGame()\n",
+       "Unknown command 'frobnicate'. (in autorun.txt, line 2)"},
+      {"too long", std::string(2000, 'x') + "\n",
+       "Failed to read line (longer than 1023 characters, or holding a NUL byte). (in autorun.txt, line 1)"},
+      {"NUL byte", std::string("exitGame()\nwait(time=1)\0frobnicate\n", 36),
+       "Failed to read line (longer than 1023 characters, or holding a NUL byte). (in autorun.txt, line 2)"},
+      {"CR LF ends", "wait(time=1)\r\n\r\nbogus()\r\n", "Unknown command 'bogus'. (in autorun.txt, line 3)"},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove(m_szOutput + "/autorun.log");
+    m_disc.write("autorun.txt", c.text);
+    EXPECT_FALSE(game().enterAutorunMode());
+    EXPECT_FALSE(game().isInAutorunMode());
+    EXPECT_STREQ(game().getAutorunFault(), c.fault);
+    const std::string fault = c.fault;
+    const size_t place = fault.rfind(" (in autorun.txt");
+    const std::string line = fault.find(", line ") != std::string::npos
+                                 ? fault.substr(fault.rfind(' ') + 1, fault.size() - fault.rfind(' ') - 2)
+                                 : "0";
+    EXPECT_NE(output("autorun.log").find("autorun.txt(" + line + ") : " + fault.substr(0, place) + "\n"),
+              std::string::npos)
+        << output("autorun.log");
+  }
+  // A file that checks out starts with no fault left from the last.
+  m_disc.write("autorun.txt", "exitGame()\n");
+  EXPECT_TRUE(game().enterAutorunMode());
+  EXPECT_STREQ(game().getAutorunFault(), "");
+  game().exitAutorunMode();
 }
 
 TEST_F(CAutorunTest, WrittenNamesStayInsideTheOutputFolder) {

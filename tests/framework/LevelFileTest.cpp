@@ -139,6 +139,7 @@ TEST_F(CLevelFileTest, EachTextLoadsOrFailsWithItsMessageAndAFailureLeavesNothin
 
 // A number the file holds is taken whole or the level is refused, naming the file and the
 // line the number stands on: none is wrapped into its type or read up to a stray letter.
+// A file whose lines end in CR LF is refused naming the same lines.
 TEST_F(CLevelFileTest, ANumberOutOfItsRangeOrFollowedByTextIsRefusedWithItsLine) {
   struct SCase {
     const char* label;
@@ -151,7 +152,14 @@ TEST_F(CLevelFileTest, ANumberOutOfItsRangeOrFollowedByTextIsRefusedWithItsLine)
     level.actors[1].properties.push_back({name, value});
     return writeLevelText(level);
   };
+  // Far down the file, where each line end before it counts.
+  std::vector<std::string> many;
+  for (int i = 0; i < 60; ++i) many.push_back("M" + std::to_string(i));
+  SLevelWriterText farDown = levelWithActors(many);
+  farDown.actors.back().properties.push_back({"sortType", "7abc"});
   const SCase cases[] = {
+      {"whole number with a letter after it far down", writeLevelText(farDown), "7abc",
+       "Failed to read actor (M59). Unexpected text after the number (7abc)"},
       {"whole number past an int", withActorProperty("sortType", "4294967298"), "4294967298",
        "Failed to read actor (B). Number out of range (4294967298). -2147483648 to 2147483647 allowed"},
       {"whole number with a word after it", withActorProperty("sortType", "2 3"), "2 3",
@@ -168,15 +176,19 @@ TEST_F(CLevelFileTest, ANumberOutOfItsRangeOrFollowedByTextIsRefusedWithItsLine)
        "hero_4294967296 = A\n", "hero_", "Unrecognized property-tag (hero_4294967296)"},
   };
   for (const SCase& c : cases) {
-    SCOPED_TRACE(c.label);
-    DynamicString error;
-    EXPECT_FALSE(load(c.text, error));
-    int line = 0;
-    EXPECT_EQ(levelFileReason(static_cast<const char*>(error), &line), c.reason);
-    EXPECT_EQ(line, lineOfText(c.text, c.marker));
-    EXPECT_EQ(game().getActorCount(), 0);
-    EXPECT_EQ(gHeroCount, 0);
-    game().unloadLevel();
+    for (const char* ends : {"\n", "\r\n"}) {
+      SCOPED_TRACE(std::string(c.label) + (ends[0] == '\r' ? ", CR LF" : ", LF"));
+      std::string text;
+      for (char ch : c.text) text += ch == '\n' ? std::string(ends) : std::string(1, ch);
+      DynamicString error;
+      EXPECT_FALSE(load(text, error));
+      int line = 0;
+      EXPECT_EQ(levelFileReason(static_cast<const char*>(error), &line), c.reason);
+      EXPECT_EQ(line, lineOfText(c.text, c.marker));
+      EXPECT_EQ(game().getActorCount(), 0);
+      EXPECT_EQ(gHeroCount, 0);
+      game().unloadLevel();
+    }
   }
 }
 

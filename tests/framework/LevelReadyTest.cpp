@@ -176,6 +176,36 @@ TEST_F(CLevelReadyTest, AnEventNamingAFunctionNoScriptHasWarnsWhereTheLevelWrote
   }
 }
 
+// The warning names the binding's own line in a file whose lines end in CR LF too, far down
+// the file, where every line end before it counts.
+TEST_F(CLevelReadyTest, AnEventWarningNamesTheSameLineWhateverTheLineEnds) {
+  CWaitingActor::registerOnce();
+  writeScript("test", "void A_preGetHurt(@CActor,@SDamageInfo)", false);
+  SLevelWriterText level;
+  for (int i = 0; i < 40; ++i) level.actors.push_back({"Door" + std::to_string(i), "CRecordingActor", {{"pos", "0, 0, 0"}}});
+  level.actors.push_back({"A", "CWaitingActor", {{"pos", "1, 2, 3"}, {"damageFilterEvent", "\"void A_missing()\""}}});
+  const std::string text = writeLevelText(level);
+  const std::string expected = "Actor 'A': damageFilterEvent = \"void A_missing()\" names a function no script has: the "
+                               "event never fires (in world\\test.lvl, line " +
+                               std::to_string(lineOfText(text, "damageFilterEvent = ")) + ")";
+  for (const char* ends : {"\n", "\r\n"}) {
+    SCOPED_TRACE(ends[0] == '\r' ? "CR LF" : "LF");
+    std::string written;
+    for (char ch : text) written += ch == '\n' ? std::string(ends) : std::string(1, ch);
+    m_disc.write("world/test.lvl", written);
+    DynamicString error;
+    ASSERT_TRUE(game().loadLevel("test.lvl", error)) << error;
+    CStrList errors, warnings;
+    ASSERT_TRUE(game().getReady(errors, warnings, false)) << (errors.getCount() ? errors.get(0) : "");
+    std::vector<std::string> found;
+    for (int i = 0; i < warnings.getCount(); ++i)
+      if (std::string(warnings.get(i)).compare(0, 7, "Actor '") == 0) found.push_back(warnings.get(i));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0], expected);
+    game().unloadLevel();
+  }
+}
+
 // Every table a level's actors fill has one refusal, at the line that lists the actor that
 // finds no room: the level's lists (7000 actors), the handle table (here with slots held by
 // entities outside the level) and the scripts' export table, which fills only as the level

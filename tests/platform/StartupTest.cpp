@@ -71,7 +71,9 @@ TEST(Startup, TheKnownHostOptionsAreTheDocumentedOptions) {
     if (!form || !std::isupper(static_cast<unsigned char>(form[0]))) continue;  // a switch, or values by name
     for (const auto* page : {&reference, &readme}) {
       const auto listed = page->find(kHostOptions[k].szName);
-      if (listed != page->end()) EXPECT_EQ(listed->second, form) << "--" << kHostOptions[k].szName;
+      if (listed != page->end()) {
+        EXPECT_EQ(listed->second, form) << "--" << kHostOptions[k].szName;
+      }
     }
   }
 }

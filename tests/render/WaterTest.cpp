@@ -78,7 +78,7 @@ TEST_F(CWaterTest, FilesLoadTheirFramesAndBadOnesAreRefused) {
   SWaterFileDesc huge = patternWaterFile(1, 4);
   huge.frameCount = 0x7FFFFFFF;
   const SBadWater cases[] = {
-      {magic, "CWater::loadBinary - Invalid WDF file.  WDF1 != WDF2\n"},
+      {magic, "CWater::loadBinary - Invalid WDF file.  WDF1 != WDF2"},
       {big, "Precomputed water cannot be converted from size(129) to Gen2 size(128)"},
       {zero, "CWater::loadBinary - frame size 0 is not a power of two from 1 to 128"},
       {odd, "CWater::loadBinary - frame size 3 is not a power of two from 1 to 128"},
@@ -109,8 +109,25 @@ TEST_F(CWaterTest, TheNamedFileComesFromTheSetFolder) {
   SWaterFileDesc shortDesc = patternWaterFile(2, 16);
   shortDesc.samples.resize(300);
   disc.write("sets/short.wdf", writeWaterFile(shortDesc));
-  EXPECT_FALSE(m_poWater->loadBinary("short", m_error));
-  EXPECT_STREQ(static_cast<const char*>(m_error), "CWater::loadBinary - the water file is cut short");
+  // A refusal names the file.
+  SWaterFileDesc otherMagic = patternWaterFile(1, 4);
+  otherMagic.magic = "WDF1";
+  disc.write("sets/old.wdf", writeWaterFile(otherMagic));
+  SWaterFileDesc oddSize = patternWaterFile(1, 4);
+  oddSize.frameSize = 3;
+  disc.write("sets/odd.wdf", writeWaterFile(oddSize));
+  const struct {
+    const char* szSet;
+    const char* szError;
+  } refusals[] = {
+      {"short", "CWater::loadBinary - the water file is cut short (in sets\\short.wdf)"},
+      {"old", "CWater::loadBinary - Invalid WDF file.  WDF1 != WDF2 (in sets\\old.wdf)"},
+      {"odd", "CWater::loadBinary - frame size 3 is not a power of two from 1 to 128 (in sets\\odd.wdf)"},
+  };
+  for (const auto& c : refusals) {
+    EXPECT_FALSE(m_poWater->loadBinary(c.szSet, m_error)) << c.szSet;
+    EXPECT_STREQ(static_cast<const char*>(m_error), c.szError);
+  }
   EXPECT_FALSE(m_poWater->loadBinary("missing", m_error));
   EXPECT_STREQ(static_cast<const char*>(m_error), "Can't open missing.wdf.");
 }

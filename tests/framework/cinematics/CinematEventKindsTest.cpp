@@ -286,6 +286,12 @@ TEST_F(CinematEventKindsTest, AStreamingCinematicThatCannotBeReadIsNotReportedMi
     OSHostSetOption("warnings", "0");
     EXPECT_FALSE(bSetUp);
     EXPECT_NE(said.find(c.szWarning), std::string::npos) << said;
+    // The reason the cinematic's set-up gives the level, naming the file.
+    const std::string warning = c.szWarning;
+    const std::string prefix = "CINEMAT: *ERROR* ";
+    const bool bMissing = warning.find("NOT FOUND") != std::string::npos;
+    EXPECT_EQ(event.getSetupFailure(),
+              bMissing ? std::string("'") + c.szFile + "' was not found" : warning.substr(prefix.size()));
   }
 }
 

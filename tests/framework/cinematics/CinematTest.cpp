@@ -55,6 +55,7 @@ class CTestCinematEvent : public CCinematEventBase {
   }
   void preExecute() override { logCinemat("%s preExecute", eventName, 0.0f, 0.0f); }
   bool setup(CCinemat* cinemat, int index) override { return setupOk; }
+  const char* getSetupFailure() const override { return setupOk ? "" : "'b.cinemat' cannot be read"; }
   void onSkip() override { logCinemat("%s onSkip", eventName, 0.0f, 0.0f); }
   void startup() override { logCinemat("%s startup", eventName, 0.0f, 0.0f); }
 
@@ -248,12 +249,24 @@ TEST_F(CCinematTest, AnEmptyEntryOrAFailingEventFailsTheSetUp) {
   empty.properties[1].second = "2";
   SLevelWriterCinemat failing = cinematWith(1.0f, {testEvent("a", 0, 1), testEvent("b", 0, 1)});
   failing.events[1].properties.push_back({"setupOk", "0"});
-  for (const SLevelWriterCinemat& text : {empty, failing}) {
-    ASSERT_NE(loaded(text), nullptr);
+  // The level plays without the cinematic: its list of warnings names it, with the event's
+  // reason where it gives one.
+  const struct {
+    const SLevelWriterCinemat& text;
+    const char* szError;
+  } cases[] = {
+      {empty, "Error setting up cinemat Intro"},
+      {failing, "Error setting up cinemat Intro: 'b.cinemat' cannot be read"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.szError);
+    ASSERT_NE(loaded(c.text), nullptr);
     CStrList errors, warnings;
     EXPECT_FALSE(game().setupCinemats(errors, warnings));
     ASSERT_EQ(errors.getCount(), 1);
-    EXPECT_STREQ(errors.get(0), "Error setting up cinemat Intro");
+    EXPECT_STREQ(errors.get(0), c.szError);
+    ASSERT_EQ(warnings.getCount(), 1);
+    EXPECT_EQ(std::string(warnings.get(0)), std::string("Cinemat Intro\t") + c.szError + ": it cannot play");
     EXPECT_TRUE(game().getCinemat(0)->m_setupFailed);
     game().unloadLevel();
   }

@@ -69,16 +69,6 @@ TEST_F(MeridaneAIBrainDataTest, OutOfRangeValuesAreMadeSafeWithAWarning) {
     const char* szWarning;
   };
   const SCase cases[] = {
-      {"20 actions read as 17",
-       [](SBrainFileDesc& b) {
-         b.actions.clear();
-         for (int i = 0; i < 20; ++i) b.actions.push_back(action("Action" + std::to_string(i), 1.0f));
-       },
-       [](const SAIBrainData& d) {
-         ASSERT_EQ(d.m_nActions, MERIDANEAI_MAXACTIONSPERBRAIN);
-         EXPECT_STREQ(d.m_paoAction[16].m_pszAction, "Action16");
-       },
-       "CMeridaneAIManager::vReadFile_Binary(Case): MERIDANEAI_MAXACTIONSPERBRAIN exceeded (in Case)\n"},
       {"a condition the table lacks is -1",
        [](SBrainFileDesc& b) { b.actions[1].conditions[0].szName = "Nowhere"; },
        [](const SAIBrainData& d) { EXPECT_EQ(d.m_paoAction[1].m_paoCondition[0].m_nCondition, -1); },
@@ -87,17 +77,6 @@ TEST_F(MeridaneAIBrainDataTest, OutOfRangeValuesAreMadeSafeWithAWarning) {
        [](SBrainFileDesc& b) { b.actions[1].conditions[0].szName = ""; },
        [](const SAIBrainData& d) { EXPECT_EQ(d.m_paoAction[1].m_paoCondition[0].m_nCondition, -1); },
        "CMeridaneAIManager::nGetCondition: szCondition NULL\n"},
-      {"a negative action count gives no actions",
-       [](SBrainFileDesc& b) {
-         b.bOverrideActionCount = true;
-         b.nActionCountOverride = -3;
-         b.nDefaultAction = -1;
-       },
-       [](const SAIBrainData& d) {
-         EXPECT_EQ(d.m_nActions, 0);
-         EXPECT_EQ(d.m_paoAction, nullptr);
-       },
-       "SAIBrainData::vInitialize(Case): nActions OOB: -3\n"},
       {"a weight adjust past the actions is dropped",
        [](SBrainFileDesc& b) { b.actions[0].weightAdjusts = {{17, 1.0f}, {-1, 1.0f}, {0, 1.0f}, {2, 1.0f}}; },
        [](const SAIBrainData& d) {
@@ -204,6 +183,27 @@ TEST_F(MeridaneAIBrainDataTest, CountsBeyondTheFileAndEndlessNamesAreRefused) {
          b.nActionCountOverride = 5;
        },
        "CMeridaneAIManager::vReadFile_Binary(Bad): actions 5 exceed the file (in Bad)\n"},
+      // An action count outside what a brain holds: none of its actions, or only its first,
+      // would be played.
+      {"a negative action count",
+       [](SBrainFileDesc& b) {
+         b.bOverrideActionCount = true;
+         b.nActionCountOverride = -3;
+         b.nDefaultAction = -1;
+       },
+       "CMeridaneAIManager::vReadFile_Binary(Bad): action count -3 outside 0-17 (in Bad)\n"},
+      {"a random action count",
+       [](SBrainFileDesc& b) {
+         b.bOverrideActionCount = true;
+         b.nActionCountOverride = -1794203442;
+       },
+       "CMeridaneAIManager::vReadFile_Binary(Bad): action count -1794203442 outside 0-17 (in Bad)\n"},
+      {"20 actions where a brain holds 17",
+       [](SBrainFileDesc& b) {
+         b.actions.clear();
+         for (int i = 0; i < 20; ++i) b.actions.push_back(action("Action" + std::to_string(i), 1.0f));
+       },
+       "CMeridaneAIManager::vReadFile_Binary(Bad): action count 20 outside 0-17 (in Bad)\n"},
       {"a name too long", [](SBrainFileDesc& b) { b.actions[0].szName = std::string(64, 'n'); },
        "CMeridaneAIManager::vReadFile_Binary(Bad): a name is too long (in Bad)\n"},
       {"a weight that is no number", [](SBrainFileDesc& b) { b.actions[0].fWeightMax = std::nanf(""); },

@@ -225,8 +225,12 @@ TEST(ReaderPaths, TheLineOfEveryItemOfAWalkInTurn) {
     for (int line : expected) {
       const int kind = reader.peek(tag, error);
       ASSERT_GE(kind, CReader::kItemBlockStart) << static_cast<const char*>(error);
-      if (kind == CReader::kItemBlockStart) EXPECT_TRUE(reader.beginBlock(nullptr, error));
-      if (kind == CReader::kItemBlockEnd) EXPECT_TRUE(reader.endBlock(error));
+      if (kind == CReader::kItemBlockStart) {
+        EXPECT_TRUE(reader.beginBlock(nullptr, error));
+      }
+      if (kind == CReader::kItemBlockEnd) {
+        EXPECT_TRUE(reader.endBlock(error));
+      }
       if (kind == CReader::kItemProperty) {
         DynamicString value;
         EXPECT_TRUE(reader.read_String(nullptr, &value, error)) << static_cast<const char*>(error);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -98,6 +99,50 @@ TEST(OSHostOptionsDeathTest, ASwitchFromTheEnvironmentIsCheckedAtOnce) {
   OSHostSetOptions(2, args, kTestOptions, 2);
   EXPECT_STREQ(OSHostGetOption("verbose", nullptr), "0");
   OSHostSetOption("verbose", nullptr);
+}
+
+// Every value given is checked, not only the one in use: an earlier value of an option the
+// command line gives again, and the environment's value of one the command line gives.
+// Good values behind good ones are taken, the last given in use.
+TEST(OSHostOptionsDeathTest, EveryValueGivenIsCheckedNotOnlyTheOneInUse) {
+  const SOSHostOption known[] = {{"frames", "N", "frames"}, {"verbose", nullptr, "1 says more"},
+                                 {"disc", "DIR", "the disc's folder"}};
+  const struct {
+    const char* szEnvironment;  // GAME_FRAMES, GAME_VERBOSE or GAME_DISC's value, or null
+    const char* szVariable;
+    std::vector<std::string> vecArguments;
+    const char* szMessage;  // null: taken
+  } cases[] = {
+      {nullptr, nullptr, {"--frames=abc", "--frames=5"}, "host option --frames=abc: needs a whole number"},
+      {nullptr, nullptr, {"--frames=5", "--frames=7", "--frames=-1"}, "host option --frames=-1: needs a whole number"},
+      {nullptr, nullptr, {"--frames=010", "--frames=5", "--frames=6"}, "host option --frames=010: needs a whole number"},
+      {"abc", "GAME_FRAMES", {"--frames=1"}, "host option --frames=abc: needs a whole number"},
+      {nullptr, nullptr, {"--verbose=yes", "--verbose"}, "host option --verbose=yes: is a switch"},
+      {"2", "GAME_VERBOSE", {"--verbose=0"}, "host option --verbose=2: is a switch"},
+      {nullptr, nullptr, {"--disc=", "--disc=x"}, "host option --disc=: needs its value"},
+      {"", "GAME_DISC", {"--disc=x"}, "host option --disc=: needs its value"},
+      {nullptr, nullptr, {"--frames=5", "--frames=7", "--verbose=0", "--verbose"}, nullptr},
+      {"9", "GAME_FRAMES", {"--frames=3"}, nullptr},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments = {"game"};
+    arguments.insert(arguments.end(), c.vecArguments.begin(), c.vecArguments.end());
+    std::vector<char*> args;
+    for (std::string& argument : arguments) args.push_back(argument.data());
+    const int count = static_cast<int>(args.size());
+    auto start = [&] {
+      if (c.szVariable) setenv(c.szVariable, c.szEnvironment, 1);
+      OSHostSetOptions(count, args.data(), known, 3);
+      return OSHostGetOptionInt("frames", 60);
+    };
+    if (c.szMessage) {
+      EXPECT_EXIT(start(), ::testing::ExitedWithCode(2), c.szMessage) << arguments[1];
+      continue;
+    }
+    EXPECT_EQ(start(), c.szVariable ? 3 : 7) << arguments[1];
+    if (c.szVariable) unsetenv(c.szVariable);
+    for (const char* name : {"frames", "verbose", "disc"}) OSHostSetOption(name, nullptr);
+  }
 }
 
 // --help lists every option with its value's form and what it does, a line each, then the

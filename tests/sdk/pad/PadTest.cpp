@@ -260,10 +260,15 @@ TEST_F(PadTest, ScriptFromAFile) {
   ASSERT_EQ(write(fd, text, sizeof text - 1), static_cast<ssize_t>(sizeof text - 1));
   close(fd);
   char error[256] = "";
+  // A check reads the file as a load does and appends nothing.
+  EXPECT_TRUE(PADHostCheckScript(path, error, sizeof error)) << error;
+  EXPECT_EQ(PADHostQueuedFrames(), 0);
   EXPECT_TRUE(PADHostLoadScript(path, error, sizeof error)) << error;
   EXPECT_EQ(PADHostQueuedFrames(), 3);
   unlink(path);
   EXPECT_FALSE(PADHostLoadScript(path, error, sizeof error));
+  EXPECT_NE(std::string(error).find("cannot open"), std::string::npos);
+  EXPECT_FALSE(PADHostCheckScript(path, error, sizeof error));
   EXPECT_NE(std::string(error).find("cannot open"), std::string::npos);
 }
 
