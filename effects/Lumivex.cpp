@@ -131,6 +131,12 @@ void CLumivex::freeNode(SPoolNode* node) {
   m_poFree = node;
 }
 
+int CLumivex::getInstanceCount() const {
+  int count = 0;
+  for (const SPoolNode* node = m_poUsed; node; node = node->m_next) ++count;
+  return count;
+}
+
 void CLumivex::resetEffectInstances() {
   while (m_poUsed) freeNode(m_poUsed);
 }

@@ -83,6 +83,9 @@ class CLumivex {
   bool isEffectActive(LumivexHandle handle);
   CEffect* getEffect(const char* name) const;
   int getCachedEffectCount() const { return m_cachedEffects.n(); }
+  // The instances the pool holds, whatever their state or group: those started and not yet
+  // ended.
+  int getInstanceCount() const;
   // Positions outside +-32767 on any axis are not written (the call still answers true).
   bool setEffectPosition(LumivexHandle handle, const CVector& position);
   bool setEffectOrientation(LumivexHandle handle, const CEulerAngles& angles);

@@ -5,8 +5,10 @@
 #include "core/math/MathUtil.h"
 #include "game/enemies/MorthaneSubPart.h"
 #include "game/hero/Harvik.h"
+#include "tests/TestPaths.h"
 #include "tests/game/weapons/WeaponClassFixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -357,6 +359,37 @@ TEST_F(SyrelleGrenadeTest, AtRestItArmsItsBlastBeepsFasterAndGoesWithTheBlast) {
   grenade->vStateProcess_Drop(0.1f);
   EXPECT_FALSE(grenade->isEnabled()) << "gone with its blast";
   EXPECT_TRUE(recycled(grenade));
+}
+
+// Each beep starts the disc's glow effect and lets it go: the glow ends by itself, so once the
+// grenade is gone as many effects live as before it landed, however fast it beeped.
+TEST_F(SyrelleGrenadeTest, ItsBeepsEndByThemselves) {
+  SLxbEffect glow;
+  std::string error;
+  ASSERT_TRUE(readEffectDescription(std::string(GAME_SOURCE_DIR) +
+                                        "/sample/disc/fx/Weapon/Projectiles/Grenade/Grenadeglow.lxb.txt",
+                                    glow, error))
+      << error;
+  m_disc.write("fx/Weapon/Projectiles/Grenade/Grenadeglow.lxb", writeEffectFile(glow));
+  const int before = gLumivex.getInstanceCount();
+  CSyrelleGrenade* grenade = thrown(CVector(0, 0, 0));
+  const float dt = 1.0f / 30.0f;
+  int most = 0;
+  grenade->vStateProcess_Drop(0.0f);
+  ASSERT_TRUE(grenade->m_bLanded);
+  CActor* area = blast(grenade);
+  // Six seconds of beeps, the last ones a frame apart.
+  for (int frame = 0; frame < 180; ++frame) {
+    grenade->vStateProcess_Drop(dt);
+    gLumivex.process(dt, 0);
+    most = std::max(most, gLumivex.getInstanceCount());
+  }
+  EXPECT_GT(most, before) << "the beeps glowed";
+  static_cast<CAreaOfEffect*>(area)->vDie();
+  grenade->vStateProcess_Drop(dt);
+  ASSERT_FALSE(grenade->isEnabled());
+  for (int frame = 0; frame < 30; ++frame) gLumivex.process(dt, 0);
+  EXPECT_EQ(gLumivex.getInstanceCount(), before) << "every beep's glow has ended";
 }
 
 }  // namespace
