@@ -143,6 +143,10 @@ void CHarvik::updateBodyForDisp(CVector& disp) {
     }
     if (!m_bWasOnGround) bProcessEvent(E_LAND, nullptr);
     m_fJumpVelocityY = 0.0f;
+    // The fall's speed ends with the vertical speed: the body, stopped on the floor by the
+    // last step, would carry it on through the floor for the next.
+    if (!m_bWasOnGround && vecBodyVelocity.y < 0.0f)
+      BodySetLinearVel(m_poBody, vecBodyVelocity.x, 0.0f, vecBodyVelocity.z);
   } else {
     if (m_bWasOnGround && !bIgnorePath && bHighEnoughToFall(m_fHeightAboveFloor)) bProcessEvent(E_FALL, nullptr);
     if (m_ePhysicsMode == ePhysicsFree) {
@@ -151,6 +155,9 @@ void CHarvik::updateBodyForDisp(CVector& disp) {
     } else if (shouldAddGravity()) {
       m_fJumpVelocityY += kBodyGravity * dt;
       v.y -= m_fJumpVelocityY;
+      // The landing is found from the height before the step: a step that would carry him
+      // past the floor stops on it instead, so that no frame shows him under it.
+      if (m_fHeightAboveFloor > 0.0f) v.y = std::fmax(v.y, -m_fHeightAboveFloor / dt);
     } else {
       m_fJumpVelocityY = 0.0f;
     }

@@ -18,6 +18,7 @@
 #include "physics/Sweep.h"
 #include "tests/TestGameBase.h"
 #include "tests/game/hero/HarvikResourceFixture.h"
+#include "tests/world/AvoidanceLevelFixture.h"
 #include "world/PortalSet.h"
 
 #include <gtest/gtest.h>
@@ -662,6 +663,42 @@ TEST_F(HarvikTraversal, TouchingDownAtAWayPointLandsWithoutHandingOn) {
   m_poHero->m_poBody = nullptr;
   gPhysics->killSet();
   gPhysics->kill();
+}
+
+// A leap that ends three feet up drops him at fifty feet a second: the step that reaches the
+// floor stops on it, and the landing stops the body there, so that no frame finds him under it.
+TEST_F(HarvikTraversal, AFallStopsOnTheFloorInTheStepThatReachesIt) {
+  std::vector<SBvtTriDesc> tris;
+  addAvoidanceLevelQuad(tris, CVector(-20, 0, -20), CVector(-20, 0, 20), CVector(20, 0, 20), CVector(20, 0, -20));
+  DynamicString error;
+  ASSERT_TRUE(loadAvoidanceLevel(tris, error)) << static_cast<const char*>(error);
+  gSweepObjects->init();
+  gPhysics->init();
+  stand(CVector(0.0f, 2.86f, 0.0f));
+  m_poHero->createBody();
+  ASSERT_NE(m_poHero->m_poBody, nullptr);
+  enter(S_FALL);
+  m_poHero->m_bWasOnGround = false;
+  // A frame of the body placement and the physics step that follows it; the body world has
+  // no floor of its own: gravity goes on pulling the body after it lands.
+  const auto step = [&] {
+    m_poHero->m_bTestOnGround = m_poHero->getWorldPosition().y < 0.5f;
+    CVector disp(0.0f, 0.0f, 0.0f);
+    m_poHero->updateBodyForDisp(disp);
+    gPhysics->process(kTraversalFrame, 1);
+    m_poHero->simUpdate();
+  };
+  for (int frame = 0; frame < 6 && state() != S_JUMPLAND; ++frame) {
+    step();
+    EXPECT_GT(m_poHero->getWorldPosition().y, -0.05f) << "frame " << frame << " of the fall ends under the floor";
+  }
+  ASSERT_EQ(state(), S_JUMPLAND);
+  EXPECT_GT(m_poHero->getWorldPosition().y, -0.05f) << "the landing frame";
+  EXPECT_GT(BodyGetLinearVel(m_poHero->m_poBody)[1], -2.0f) << "the fall's speed goes on after the landing";
+  m_poHero->killBodyAndGeom();
+  gPhysics->killSet();
+  gPhysics->kill();
+  unloadAvoidanceLevel();
 }
 
 // At a leap's end a way point hands on only from a leap, and only to a way point the leap's
