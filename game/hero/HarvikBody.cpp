@@ -143,10 +143,11 @@ void CHarvik::updateBodyForDisp(CVector& disp) {
     }
     if (!m_bWasOnGround) bProcessEvent(E_LAND, nullptr);
     m_fJumpVelocityY = 0.0f;
-    // The fall's speed ends with the vertical speed: the body, stopped on the floor by the
-    // last step, would carry it on through the floor for the next.
-    if (!m_bWasOnGround && vecBodyVelocity.y < 0.0f)
-      BodySetLinearVel(m_poBody, vecBodyVelocity.x, 0.0f, vecBodyVelocity.z);
+    // The body keeps the fall's speed after the landing clears the vertical speed: it may take
+    // him down to the floor, not on through it.
+    const float fDownToFloor = -std::fmax(m_fHeightAboveFloor, 0.0f) / dt;
+    if (!m_bWasOnGround && vecBodyVelocity.y < fDownToFloor)
+      BodySetLinearVel(m_poBody, vecBodyVelocity.x, fDownToFloor, vecBodyVelocity.z);
   } else {
     if (m_bWasOnGround && !bIgnorePath && bHighEnoughToFall(m_fHeightAboveFloor)) bProcessEvent(E_FALL, nullptr);
     if (m_ePhysicsMode == ePhysicsFree) {
