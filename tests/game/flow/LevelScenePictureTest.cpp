@@ -68,7 +68,7 @@ const SLevelSceneRun kLevelSceneRuns[] = {
     {"Level9Boss.lvl", "summit.pad", nullptr, {{126, "summit-robot-and-alarm", true}}},
     {"Level8.lvl", "disc_hall.pad", nullptr,
      {{461, "disc-hall-boss-beyond-the-guard", true},
-      {3130, "disc-hall-doubles-on-the-wall-above-the-message", true},
+      {3217, "disc-hall-doubles-on-the-wall-above-the-message", true},
       {3501, "disc-hall-counter-mid-picture", true}}},
     {"Level9.lvl", "laser_works.pad", nullptr, {{450, "laser-works-fight-in-the-open", true}}},
     {"Level7.lvl", "submarine_pens.pad", nullptr,
