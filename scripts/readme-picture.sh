@@ -7,7 +7,7 @@
 # gallery of views' hero crossed to the landing, the gallery of mechanisms' gun's bullet
 # smashing the power box behind the protective bars, the deflective pane beside them and the
 # level's word of it above, the reactor's brute felled beside the hero, the submarine pens' hero
-# on the jetty facing the submarine, the disc boss countered at the north wall's foot, the
+# on the jetty facing the submarine, the disc boss countered out on the court, the
 # laser boss at the hero's side with his double come down at his summons, the summit's robot in
 # its beam struggle over its left arm, the drill yard's robot soldier, the giant's fist on its
 # yard, the pane shattering round the hero, the enraged strong grunt's run past the officer at
