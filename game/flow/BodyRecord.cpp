@@ -128,23 +128,33 @@ float CBodyRecord::fBodiesDepth(CCharacter& a, CCharacter& b) {
 }
 
 void CBodyRecord::vRecordFrame(CGameBase& game, int nFrame) {
+  // Each character is posed once for the box round its body; only the pairs whose boxes
+  // meet, seldom more than a few, are posed again part by part.
+  static CCharacter* s_apoPosed[kMaxBounded];
+  static CBoundingBox3D s_aoBounds[kMaxBounded];
+  static SPosedBody s_oBody;
+  int nPosed = 0;
+  for (int i = 0; i < game.getCharacterCount() && nPosed < kMaxBounded; ++i) {
+    CCharacter* character = dynamic_cast<CCharacter*>(game.getCharacter(i));
+    if (character == nullptr || !bShapeInWorld(*character) || !bPose(*character, s_oBody)) continue;
+    s_apoPosed[nPosed] = character;
+    s_aoBounds[nPosed++] = s_oBody.oBounds;
+  }
   bool bCounted = false;
-  for (int i = 0; i < game.getCharacterCount(); ++i) {
-    CCharacter* a = dynamic_cast<CCharacter*>(game.getCharacter(i));
-    if (a == nullptr) continue;
-    for (int j = i + 1; j < game.getCharacterCount(); ++j) {
-      CCharacter* b = dynamic_cast<CCharacter*>(game.getCharacter(j));
-      if (b == nullptr || !bCollisionHolds(*a, *b)) continue;
-      const float fDepth = fBodiesDepth(*a, *b);
+  for (int i = 0; i < nPosed; ++i)
+    for (int j = i + 1; j < nPosed; ++j) {
+      CCharacter& a = *s_apoPosed[i];
+      CCharacter& b = *s_apoPosed[j];
+      if (!s_aoBounds[i].overlaps(s_aoBounds[j]) || !bCollisionHolds(a, b)) continue;
+      const float fDepth = fBodiesDepth(a, b);
       if (!(fDepth > kAllowedDepth)) continue;
       if (fDepth > m_fDeepest) m_fDeepest = fDepth;
       if (m_nFirstFrame < 0) {
         m_nFirstFrame = nFrame;
-        vName(m_aszFirst[0], *a);
-        vName(m_aszFirst[1], *b);
+        vName(m_aszFirst[0], a);
+        vName(m_aszFirst[1], b);
       }
       bCounted = true;
     }
-  }
   if (bCounted) ++m_nFrames;
 }

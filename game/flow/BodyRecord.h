@@ -14,6 +14,8 @@ class CGameBase;
 class CBodyRecord {
  public:
   static const int kNameSize = 64;
+  // The characters of a frame compared, at most: far more than any level brings together.
+  static const int kMaxBounded = 256;
   // How deep two posed bodies may meet: a limb's box brushing the other's.
   static const float kAllowedDepth;
 
