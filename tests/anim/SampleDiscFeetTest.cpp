@@ -27,6 +27,8 @@
 #include "tools/AnimationDescription.h"
 #include "tools/AnimationFileWriter.h"
 
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -84,7 +86,7 @@ const SNamedMove kNamedMoves[] = {
     {"characters\\enemies\\kolrath\\kolrath.skl", "kolrath_jet_stomp", kLands,
      "drops out of the air onto the floor"},
     {"characters\\enemies\\kolrath\\kolrath.skl", "kolrath_jet_crash", kLands,
-     "tumbles out of the air onto his front"},
+     "crashes out of the air onto his knees"},
     {"characters\\enemies\\mor_thane\\mor_thane.skl", "morthane_idle_closed", kHeld,
      "waits below the hatch, out of sight"},
     {"characters\\enemies\\mor_thane\\mor_thane.skl", "morthane_rise", kHeld, "rises out of the hatch"},
@@ -498,6 +500,72 @@ TEST_F(SampleDiscFeet, EveryFigureMeetsTheFloorAsItsMoveDoes) {
   for (const STween& tween : tweens)
     if (!tween.bPosed) unposed += tween.skeleton + " " + tween.from + " -> " + tween.to + "\n";
   EXPECT_EQ(unposed, "") << "tweens listed that no skeleton plays";
+}
+
+// The jet-boot boss downed is open to the hero's blows, and the hero walks up to him until
+// their capsules touch (each a foot round): the hero's upright axis stands two feet from his.
+// No part of the boss, in any frame of the clips he is downed in, may reach past that ring
+// (unless it reaches as far in his idle stance, as his cannon held out before him does), or
+// the hero stands inside his body; his straight legs once sat out three feet before him.
+const char* const kKolrathModel = "characters\\enemies\\kolrath\\kolrath";
+const char* const kKolrathStance = "kolrath_idle";
+const char* const kKolrathDownedClips[] = {"kolrath_exhausted_start", "kolrath_exhausted_idle",
+                                           "kolrath_exhausted_hit", "kolrath_recovery"};
+const float kCapsulesTouch = 2.0f;
+const int kBoxCorners = 8;
+
+// How far each part's farthest corner lies from the body's upright axis.
+typedef std::vector<float> Reach;
+
+// Each part's reach in the pose, its home origins added.
+Reach reachOf(const CDeformableModel& model, const SPoseBone* pose) {
+  std::vector<CXForm> matrices(CSkeleton::kMaxBones);
+  model.getSkeletonPtr()->computeMatricesForPose(matrices.data(), pose);
+  Reach reach(model.getPartCount(), 0.0f);
+  for (int i = 0; i < model.getPartCount(); ++i) {
+    const CXForm toBody = model.getPartCanonicalToBody(i, matrices.data());
+    for (int c = 0; c < kBoxCorners; ++c) {
+      const CVector corner = model.part(i)->m_box.corner(c) * toBody;
+      reach[i] = std::max(reach[i], std::sqrt(corner.x * corner.x + corner.z * corner.z));
+    }
+  }
+  return reach;
+}
+
+std::string partName(const CDeformableModel& model, int part) {
+  const char* name = model.part(part)->m_name;
+  return std::string(name, strnlen(name, SDeformableModelPart::kNameSize));
+}
+
+TEST_F(SampleDiscFeet, TheJetBootBossDownedKeepsWithinTheRingWhereTheHeroTouchesHim) {
+  CDeformableModel* model = loadModel(kKolrathModel);
+  const CSkeleton* skeleton = model->getSkeletonPtr();
+  // Each library clip's reach at each frame, by name.
+  std::map<std::string, std::vector<Reach>> clips;
+  for (int library = 0; library < skeleton->getLibraryCount(); ++library) {
+    const CSkeletalAnimation& node = *skeleton->getLibrary(library);
+    std::vector<Reach>& frames = clips[node.getName()];
+    for (int frame = 0; frame < std::max(1, node.getFrameCount()); ++frame) {
+      poseFrame(skeleton, node, static_cast<float>(frame), m_pose);
+      addDefaultBoneOrgToPose(m_pose, model->getBoneOffsets(), &skeleton->getAllBones());
+      frames.push_back(reachOf(*model, m_pose));
+    }
+  }
+  ASSERT_EQ(clips.count(kKolrathStance), 1u);
+  Reach allowed(model->getPartCount(), kCapsulesTouch);
+  for (const Reach& frame : clips[kKolrathStance])
+    for (size_t part = 0; part < frame.size(); ++part) allowed[part] = std::max(allowed[part], frame[part]);
+  std::string beyond;
+  for (const char* clip : kKolrathDownedClips) {
+    ASSERT_EQ(clips.count(clip), 1u) << clip;
+    const std::vector<Reach>& frames = clips[clip];
+    for (size_t frame = 0; frame < frames.size(); ++frame)
+      for (size_t part = 0; part < allowed.size(); ++part)
+        if (frames[frame][part] > allowed[part])
+          beyond += std::string(clip) + " frame " + std::to_string(frame) + ": " +
+                    partName(*model, static_cast<int>(part)) + " at " + std::to_string(frames[frame][part]) + "\n";
+  }
+  EXPECT_EQ(beyond, "") << "reaching past where the hero stands touching him";
 }
 
 // The grunt's idle as the disc had it, keying his hips as a height (three feet) where the
