@@ -9,6 +9,8 @@
 // actor stands), and no part may sink deeper than that, in every move but those named below: a
 // move on the ground keeps the lowest point of the whole body there instead, a landing comes
 // down out of the air to end on the ground, and only a move that ends in the air is free.
+// Figures on the ground (the jet-boot boss downed, the hero getting up) keep out of whoever
+// stands touching them.
 #include "anim/AnimationSystemClasses.h"
 #include "anim/AnimationVarContext.h"
 #include "anim/BoneSet.h"
@@ -502,23 +504,40 @@ TEST_F(SampleDiscFeet, EveryFigureMeetsTheFloorAsItsMoveDoes) {
   EXPECT_EQ(unposed, "") << "tweens listed that no skeleton plays";
 }
 
-// The jet-boot boss downed is open to the hero's blows, and the hero walks up to him until
-// their capsules touch (each a foot round): the hero's upright axis stands two feet from his.
-// No part of the boss, in any frame of the clips he is downed in, may reach past that ring
-// (unless it reaches as far in his idle stance, as his cannon held out before him does), or
-// the hero stands inside his body; his straight legs once sat out three feet before him.
-const char* const kKolrathModel = "characters\\enemies\\kolrath\\kolrath";
-const char* const kKolrathStance = "kolrath_idle";
-const char* const kKolrathDownedClips[] = {"kolrath_exhausted_start", "kolrath_exhausted_idle",
-                                           "kolrath_exhausted_hit", "kolrath_recovery"};
+// A figure another walks up to stands two feet from it, their capsules touching (each a foot
+// round). In the moves below no part of the figure may reach past that ring, the way the
+// other stands (unless the part reaches as far in the figure's stance, as the jet-boot boss's
+// cannon held out before him does), or the other stands inside its body.
 const float kCapsulesTouch = 2.0f;
 const int kBoxCorners = 8;
 
-// How far each part's farthest corner lies from the body's upright axis.
+// Where the other stands: anywhere round the figure, or before it.
+enum EToucher { kAllRound, kBefore };
+
+struct SKeptClear {
+  const char* model;
+  const char* stance;  // the library clip it stands in
+  std::vector<std::string> clips;
+  EToucher toucher;
+};
+const SKeptClear kKeptClear[] = {
+    // The jet-boot boss downed, open to the hero's blows from any side: his straight legs once
+    // sat out three feet before him.
+    {"characters\\enemies\\kolrath\\kolrath",
+     "kolrath_idle",
+     {"kolrath_exhausted_start", "kolrath_exhausted_idle", "kolrath_exhausted_hit", "kolrath_recovery"},
+     kAllRound},
+    // The hero getting up from his back, before whatever he fell at (the boss knelt at his feet):
+    // the leg he drew up once swung three feet out before him.
+    {kHeroModel, "idle_combat_01", {"getup_01"}, kBefore},
+};
+
+// How far each part's farthest corner lies from the body's upright axis, the way the toucher
+// stands.
 typedef std::vector<float> Reach;
 
 // Each part's reach in the pose, its home origins added.
-Reach reachOf(const CDeformableModel& model, const SPoseBone* pose) {
+Reach reachOf(const CDeformableModel& model, const SPoseBone* pose, EToucher toucher) {
   std::vector<CXForm> matrices(CSkeleton::kMaxBones);
   model.getSkeletonPtr()->computeMatricesForPose(matrices.data(), pose);
   Reach reach(model.getPartCount(), 0.0f);
@@ -526,7 +545,8 @@ Reach reachOf(const CDeformableModel& model, const SPoseBone* pose) {
     const CXForm toBody = model.getPartCanonicalToBody(i, matrices.data());
     for (int c = 0; c < kBoxCorners; ++c) {
       const CVector corner = model.part(i)->m_box.corner(c) * toBody;
-      reach[i] = std::max(reach[i], std::sqrt(corner.x * corner.x + corner.z * corner.z));
+      const float f = toucher == kBefore ? corner.z : std::sqrt(corner.x * corner.x + corner.z * corner.z);
+      reach[i] = std::max(reach[i], f);
     }
   }
   return reach;
@@ -537,35 +557,37 @@ std::string partName(const CDeformableModel& model, int part) {
   return std::string(name, strnlen(name, SDeformableModelPart::kNameSize));
 }
 
-TEST_F(SampleDiscFeet, TheJetBootBossDownedKeepsWithinTheRingWhereTheHeroTouchesHim) {
-  CDeformableModel* model = loadModel(kKolrathModel);
-  const CSkeleton* skeleton = model->getSkeletonPtr();
-  // Each library clip's reach at each frame, by name.
-  std::map<std::string, std::vector<Reach>> clips;
-  for (int library = 0; library < skeleton->getLibraryCount(); ++library) {
-    const CSkeletalAnimation& node = *skeleton->getLibrary(library);
-    std::vector<Reach>& frames = clips[node.getName()];
-    for (int frame = 0; frame < std::max(1, node.getFrameCount()); ++frame) {
-      poseFrame(skeleton, node, static_cast<float>(frame), m_pose);
-      addDefaultBoneOrgToPose(m_pose, model->getBoneOffsets(), &skeleton->getAllBones());
-      frames.push_back(reachOf(*model, m_pose));
+TEST_F(SampleDiscFeet, FiguresKeepOutOfWhoeverTouchesThemInTheirMovesOnTheGround) {
+  std::string beyond;
+  for (const SKeptClear& kept : kKeptClear) {
+    CDeformableModel* model = loadModel(kept.model);
+    const CSkeleton* skeleton = model->getSkeletonPtr();
+    // Each library clip's reach at each frame, by name.
+    std::map<std::string, std::vector<Reach>> clips;
+    for (int library = 0; library < skeleton->getLibraryCount(); ++library) {
+      const CSkeletalAnimation& node = *skeleton->getLibrary(library);
+      std::vector<Reach>& frames = clips[node.getName()];
+      for (int frame = 0; frame < std::max(1, node.getFrameCount()); ++frame) {
+        poseFrame(skeleton, node, static_cast<float>(frame), m_pose);
+        addDefaultBoneOrgToPose(m_pose, model->getBoneOffsets(), &skeleton->getAllBones());
+        frames.push_back(reachOf(*model, m_pose, kept.toucher));
+      }
+    }
+    ASSERT_EQ(clips.count(kept.stance), 1u) << kept.model << " " << kept.stance;
+    Reach allowed(model->getPartCount(), kCapsulesTouch);
+    for (const Reach& frame : clips[kept.stance])
+      for (size_t part = 0; part < frame.size(); ++part) allowed[part] = std::max(allowed[part], frame[part]);
+    for (const std::string& clip : kept.clips) {
+      ASSERT_EQ(clips.count(clip), 1u) << kept.model << " " << clip;
+      const std::vector<Reach>& frames = clips[clip];
+      for (size_t frame = 0; frame < frames.size(); ++frame)
+        for (size_t part = 0; part < allowed.size(); ++part)
+          if (frames[frame][part] > allowed[part])
+            beyond += std::string(kept.model) + " " + clip + " frame " + std::to_string(frame) + ": " +
+                      partName(*model, static_cast<int>(part)) + " at " + std::to_string(frames[frame][part]) + "\n";
     }
   }
-  ASSERT_EQ(clips.count(kKolrathStance), 1u);
-  Reach allowed(model->getPartCount(), kCapsulesTouch);
-  for (const Reach& frame : clips[kKolrathStance])
-    for (size_t part = 0; part < frame.size(); ++part) allowed[part] = std::max(allowed[part], frame[part]);
-  std::string beyond;
-  for (const char* clip : kKolrathDownedClips) {
-    ASSERT_EQ(clips.count(clip), 1u) << clip;
-    const std::vector<Reach>& frames = clips[clip];
-    for (size_t frame = 0; frame < frames.size(); ++frame)
-      for (size_t part = 0; part < allowed.size(); ++part)
-        if (frames[frame][part] > allowed[part])
-          beyond += std::string(clip) + " frame " + std::to_string(frame) + ": " +
-                    partName(*model, static_cast<int>(part)) + " at " + std::to_string(frames[frame][part]) + "\n";
-  }
-  EXPECT_EQ(beyond, "") << "reaching past where the hero stands touching him";
+  EXPECT_EQ(beyond, "") << "reaching past where the other stands touching them";
 }
 
 // The grunt's idle as the disc had it, keying his hips as a height (three feet) where the
