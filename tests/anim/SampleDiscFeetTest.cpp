@@ -9,6 +9,8 @@
 // actor stands), and no part may sink deeper than that, in every move but those named below: a
 // move on the ground keeps the lowest point of the whole body there instead, a landing comes
 // down out of the air to end on the ground, and only a move that ends in the air is free.
+// Figures on the ground (the jet-boot boss downed, the hero getting up) keep out of whoever
+// stands touching them.
 #include "anim/AnimationSystemClasses.h"
 #include "anim/AnimationVarContext.h"
 #include "anim/BoneSet.h"
@@ -27,6 +29,8 @@
 #include "tools/AnimationDescription.h"
 #include "tools/AnimationFileWriter.h"
 
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -84,7 +88,7 @@ const SNamedMove kNamedMoves[] = {
     {"characters\\enemies\\kolrath\\kolrath.skl", "kolrath_jet_stomp", kLands,
      "drops out of the air onto the floor"},
     {"characters\\enemies\\kolrath\\kolrath.skl", "kolrath_jet_crash", kLands,
-     "tumbles out of the air onto his front"},
+     "crashes out of the air onto his knees"},
     {"characters\\enemies\\mor_thane\\mor_thane.skl", "morthane_idle_closed", kHeld,
      "waits below the hatch, out of sight"},
     {"characters\\enemies\\mor_thane\\mor_thane.skl", "morthane_rise", kHeld, "rises out of the hatch"},
@@ -498,6 +502,92 @@ TEST_F(SampleDiscFeet, EveryFigureMeetsTheFloorAsItsMoveDoes) {
   for (const STween& tween : tweens)
     if (!tween.bPosed) unposed += tween.skeleton + " " + tween.from + " -> " + tween.to + "\n";
   EXPECT_EQ(unposed, "") << "tweens listed that no skeleton plays";
+}
+
+// A figure another walks up to stands two feet from it, their capsules touching (each a foot
+// round). In the moves below no part of the figure may reach past that ring, the way the
+// other stands (unless the part reaches as far in the figure's stance, as the jet-boot boss's
+// cannon held out before him does), or the other stands inside its body.
+const float kCapsulesTouch = 2.0f;
+const int kBoxCorners = 8;
+
+// Where the other stands: anywhere round the figure, or before it.
+enum EToucher { kAllRound, kBefore };
+
+struct SKeptClear {
+  const char* model;
+  const char* stance;  // the library clip it stands in
+  std::vector<std::string> clips;
+  EToucher toucher;
+};
+const SKeptClear kKeptClear[] = {
+    // The jet-boot boss downed, open to the hero's blows from any side: his straight legs once
+    // sat out three feet before him.
+    {"characters\\enemies\\kolrath\\kolrath",
+     "kolrath_idle",
+     {"kolrath_exhausted_start", "kolrath_exhausted_idle", "kolrath_exhausted_hit", "kolrath_recovery"},
+     kAllRound},
+    // The hero getting up from his back, before whatever he fell at (the boss knelt at his feet):
+    // the leg he drew up once swung three feet out before him.
+    {kHeroModel, "idle_combat_01", {"getup_01"}, kBefore},
+};
+
+// How far each part's farthest corner lies from the body's upright axis, the way the toucher
+// stands.
+typedef std::vector<float> Reach;
+
+// Each part's reach in the pose, its home origins added.
+Reach reachOf(const CDeformableModel& model, const SPoseBone* pose, EToucher toucher) {
+  std::vector<CXForm> matrices(CSkeleton::kMaxBones);
+  model.getSkeletonPtr()->computeMatricesForPose(matrices.data(), pose);
+  Reach reach(model.getPartCount(), 0.0f);
+  for (int i = 0; i < model.getPartCount(); ++i) {
+    const CXForm toBody = model.getPartCanonicalToBody(i, matrices.data());
+    for (int c = 0; c < kBoxCorners; ++c) {
+      const CVector corner = model.part(i)->m_box.corner(c) * toBody;
+      const float f = toucher == kBefore ? corner.z : std::sqrt(corner.x * corner.x + corner.z * corner.z);
+      reach[i] = std::max(reach[i], f);
+    }
+  }
+  return reach;
+}
+
+std::string partName(const CDeformableModel& model, int part) {
+  const char* name = model.part(part)->m_name;
+  return std::string(name, strnlen(name, SDeformableModelPart::kNameSize));
+}
+
+TEST_F(SampleDiscFeet, FiguresKeepOutOfWhoeverTouchesThemInTheirMovesOnTheGround) {
+  std::string beyond;
+  for (const SKeptClear& kept : kKeptClear) {
+    CDeformableModel* model = loadModel(kept.model);
+    const CSkeleton* skeleton = model->getSkeletonPtr();
+    // Each library clip's reach at each frame, by name.
+    std::map<std::string, std::vector<Reach>> clips;
+    for (int library = 0; library < skeleton->getLibraryCount(); ++library) {
+      const CSkeletalAnimation& node = *skeleton->getLibrary(library);
+      std::vector<Reach>& frames = clips[node.getName()];
+      for (int frame = 0; frame < std::max(1, node.getFrameCount()); ++frame) {
+        poseFrame(skeleton, node, static_cast<float>(frame), m_pose);
+        addDefaultBoneOrgToPose(m_pose, model->getBoneOffsets(), &skeleton->getAllBones());
+        frames.push_back(reachOf(*model, m_pose, kept.toucher));
+      }
+    }
+    ASSERT_EQ(clips.count(kept.stance), 1u) << kept.model << " " << kept.stance;
+    Reach allowed(model->getPartCount(), kCapsulesTouch);
+    for (const Reach& frame : clips[kept.stance])
+      for (size_t part = 0; part < frame.size(); ++part) allowed[part] = std::max(allowed[part], frame[part]);
+    for (const std::string& clip : kept.clips) {
+      ASSERT_EQ(clips.count(clip), 1u) << kept.model << " " << clip;
+      const std::vector<Reach>& frames = clips[clip];
+      for (size_t frame = 0; frame < frames.size(); ++frame)
+        for (size_t part = 0; part < allowed.size(); ++part)
+          if (frames[frame][part] > allowed[part])
+            beyond += std::string(kept.model) + " " + clip + " frame " + std::to_string(frame) + ": " +
+                      partName(*model, static_cast<int>(part)) + " at " + std::to_string(frames[frame][part]) + "\n";
+    }
+  }
+  EXPECT_EQ(beyond, "") << "reaching past where the other stands touching them";
 }
 
 // The grunt's idle as the disc had it, keying his hips as a height (three feet) where the
