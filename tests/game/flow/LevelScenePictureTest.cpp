@@ -11,8 +11,8 @@
 // opened with no message held over it, and the gallery paused over its first message, the
 // pause list, the mission details with the gallery's own objective and the upgrade overview's
 // icons each standing on opaque panels over it; the disc hall's boss seen beyond the hero's guard, the camera
-// looking over the low south wall behind him, and her last counter fought mid-picture at the
-// north wall's foot with "Counter her!" high above it; the laser works' fight in the open, the boss at
+// looking over the low south wall behind him, and her last counter fought mid-picture out
+// on the court with "Counter her!" high above it; the laser works' fight in the open, the boss at
 // the hero's side and neither hiding the other; the submarine pens' jet-boot boss and the hero
 // facing him, both in view, the camera looking over the quay's low south wall, and the hero
 // knocked down towards the camera still whole in the picture; the arena's
