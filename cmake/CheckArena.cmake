@@ -89,11 +89,10 @@ endforeach()
 # and its charge struck him.
 list(APPEND closing "(^|\n)Actor BerserkerEnraged[0-9]+ CBerserkerEnraged pos ${position} state hits [1-9][0-9]*( \\(recycled\\)|, owner Berserker0)\n")
 # The baton grunt's swing struck the hero in a wave he fought it (the baton, recycled with
-# its grunt, keeps its count from life to life: the run's strikes come before the fourteenth and
-# in it).
+# its grunt, keeps its count from life to life).
 list(APPEND closing "(^|\n)Actor Baton[0-9]+ CBaton pos ${position} state hits [1-9][0-9]*( \\(recycled\\)|, owner BatonGrunt0)\n")
 # The armoured enemy's fists struck the hero in a wave he fought it (kept from life to life
-# as the baton's; the run's strikes come in the fifteenth).
+# as the baton's).
 list(APPEND closing "(^|\n)Actor MeleeTrumbolt[0-9]+ CMeleeTrumbolt pos ${position} state hits [1-9][0-9]*( \\(recycled\\)|, owner TrumboltZododi0)\n")
 # The gunmen's shots strike: in the third wave the rifleman's rifle, the pistoleer's pistol and
 # the officer's sub-machine gun each hit (the hero, or the shield that turned the shot aside), as
