@@ -81,7 +81,7 @@ const SLevelSceneRun kLevelSceneRuns[] = {
       {100, "mechanisms-paused-mission-details", false},
       {195, "mechanisms-paused-upgrade-overview", false}}},
     {"Level2.lvl", "arena.pad", nullptr,
-     {{430, "arena-townsman-above-the-first-wave", true}, {2020, "arena-wave-message-above-the-fight", true}}},
+     {{430, "arena-townsman-above-the-first-wave", true}, {1818, "arena-wave-message-above-the-fight", true}}},
     {"Harbour.lvl", "harbour.pad", registerHarbourClasses, {{320, "harbour-boat-ridden-across", true}}},
     {"GlassYard.lvl", "glass_yard.pad", nullptr,
      {{30, "glass-yard-hero-as-its-own-pages-take-over", true}, {70, "glass-yard-shards-hang-in-the-frame", true}}},
