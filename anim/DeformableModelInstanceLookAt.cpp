@@ -1,7 +1,7 @@
 // Look-at on a pose: the neck takes half the turn toward the head's look point within a
 // cone of its parent's forward axis and the head the rest within a cone of the neck's; the
 // eyes aim straight at theirs, held to the range the "eye_moves" animation shows, with the
-// lids following the left eye.
+// lids following the left eye. A head standing on the spine (no neck) takes the whole turn.
 #include "anim/DeformableModel.h"
 #include "anim/DeformableModelInstance.h"
 #include "anim/DeformableModelPoser.h"
@@ -61,6 +61,15 @@ void turnBoneToward(SPoseBone& bone, const CQuat& parentOrient, const CVector& c
   bone.m_orient = bone.m_orient * parentOrient * q * conjugateOf(parentOrient);
 }
 
+// Whether the head's parent is a neck: a bone that carries the head alone. A skeleton whose
+// head stands on the spine has none, and turning the spine toward the look point would turn
+// the arms and what they hold with it: there the head takes the whole turn.
+bool bIsNeck(const CSkeleton* skeleton, int neck, int head) {
+  for (int bone = 0; bone < skeleton->getBoneCount(); ++bone)
+    if (bone != head && skeleton->getBone(bone).m_parent == neck) return false;
+  return true;
+}
+
 }  // namespace
 
 CVector constrainLookVector(float maxAngle, CVector v, CXForm*) {
@@ -90,12 +99,14 @@ void CDeformableModelInstance::applyHeadLookAt(SPoseBone* pose, const CAnimation
   const CXForm baseFrame = computeMatrixHelper(skeleton, pose, base);
   CXForm neckFrame;
   matrixConcatenate(&neckFrame, boneToParentOf(pose[neck]), baseFrame);
-  const CVector neckAt = neckFrame.extractTrans();
-  CVector v = constrainLookVector(kLookConeAngle, intoAxes(baseFrame, target - neckAt), nullptr);
-  turnBoneToward(pose[neck], poseOrientInBody(skeleton, pose, base), neckFrame.rotate(forward),
-                 baseFrame.rotate(v), 0.5f);
-
-  matrixConcatenate(&neckFrame, boneToParentOf(pose[neck]), baseFrame);
+  CVector v;
+  if (bIsNeck(skeleton, neck, head)) {
+    const CVector neckAt = neckFrame.extractTrans();
+    v = constrainLookVector(kLookConeAngle, intoAxes(baseFrame, target - neckAt), nullptr);
+    turnBoneToward(pose[neck], poseOrientInBody(skeleton, pose, base), neckFrame.rotate(forward),
+                   baseFrame.rotate(v), 0.5f);
+    matrixConcatenate(&neckFrame, boneToParentOf(pose[neck]), baseFrame);
+  }
   CXForm headFrame;
   matrixConcatenate(&headFrame, boneToParentOf(pose[head]), neckFrame);
   const CVector headAt = headFrame.extractTrans();

@@ -1,7 +1,8 @@
 # The arena played by the hero's pad script (the disc's automation/arena.pad) on the manual
 # clock, from the level loaded at once: the level script says each wave cleared in turn, the
 # turrets silenced and the prisoner freed; every enemy ends beaten and gone (health 0, state
-# S_DONE, recycled by its spawner; the robot rests where it fell), the gunmen's shots strike,
+# S_DONE, recycled by its spawner; the robot rests where it fell), the gunmen's shots strike
+# (the rifle's and the sub-machine gun's the hero's body),
 # the rocket and heat-seeking turrets strike the hero, the sonic cannon breaks the target set up
 # before him, the prisoner is done, the hero comes out alive, and last he mans the mountable gun
 # and fires it into the target set up down the arena. On the manual clock the run is a function of its inputs, so the ending is exact; only the
@@ -99,6 +100,11 @@ list(APPEND closing "(^|\n)Actor MeleeTrumbolt[0-9]+ CMeleeTrumbolt pos ${positi
 # of the level checks' runs counts for these classes.
 foreach(class CAdvancedGrunt CAdvancedRifle CAdvancedRifleShot CLuger CLugerShot CMP40 CMP40Shot)
   list(APPEND closing "(^|\n)Class ${class} created [1-9][0-9]* acted [1-9][0-9]* job [a-z ]+\n")
+endforeach()
+# The rifleman's and the officer's guns aim at the hero's body: facing him unguarded in their
+# line, their shots strike it, not only his shield.
+foreach(gun "AdvancedRifle[0-9]+ CAdvancedRifle" "MP40[0-9]+ CMP40")
+  list(APPEND closing "(^|\n)Actor ${gun} pos ${position} state hits [1-9][0-9]*, [1-9][0-9]* on the hero's body[,\n ]")
 endforeach()
 # The arena won, the hero took the mountable gun and fired it.
 list(APPEND closing "(^|\n)Actor Gun CMountableActor pos ${position} state manned [1-9][0-9]*, shots [1-9][0-9]*\n")

@@ -11,6 +11,7 @@
 #include "game/flow/SM.h"
 #include "game/hero/Harvik.h"
 #include "game/hero/Shield.h"
+#include "game/weapons/WeaponBase.h"
 #include "physics/Physics.h"
 #include "world/PortalSet.h"
 
@@ -401,6 +402,7 @@ CShotBase::EHitOutcome CShotBase::eHeroRule(const SCollisionResult& result, CAct
   }
   frame.szEffect = m_szImpactVFX;
   vHurtVictim(hero, &result, frame);
+  if (CWeaponBase* weapon = dynamic_cast<CWeaponBase*>(m_hWeapon.ptr())) weapon->vNoteHeroWounded();
   if (m_hShieldMissSound) m_hShieldMissSound.start(getWorldPosition());
   m_bShieldContact = true;
   m_fLifeRemaining = 0.0f;

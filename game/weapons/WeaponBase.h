@@ -88,9 +88,12 @@ class CWeaponBase : public CActor, public CSM_Owner {
   // aside: it struck all the same, when its team rule lets it hurt the guard. Damage of its
   // shots and beams is not its blow.
   void vBlowTurnedAside(const SDamageInfo& damage, const CActor* guard);
-  // A weapon that has struck anything ends the run with the number of its hits and its
-  // owner; one that never struck says nothing.
+  // A weapon that has struck anything ends the run with the number of its hits (and of its
+  // shots that struck the hero's body, not his shield, when any did) and its owner; one that
+  // never struck says nothing.
   bool bReportState(String& state) const override;
+  // One of its shots struck the hero's body.
+  void vNoteHeroWounded() { ++m_nHeroWounds; }
   CGameModelInstance* poGetGameModelInstance() override { return &m_oGameModelInstance; }
   CDeformableModelInstance* getDFMInstancePtr() override { return &m_oGameModelInstance; }
 
@@ -264,6 +267,7 @@ class CWeaponBase : public CActor, public CSM_Owner {
   dxGeom* m_poGeom;
   float m_fGroundTime;
   int m_eDropShape;  // 1 sphere, anything else box
+  int m_nHeroWounds = 0;
   CGameModelInstance m_oGameModelInstance;
   EWeaponLocation m_eLocation;
   SM* m_poSM;

@@ -6,6 +6,8 @@
 #include "physics/Physics.h"
 #include "world/PortalSet.h"
 
+#include <cstdio>
+
 namespace {
 
 // The purpose code of weapon damage queries.
@@ -230,10 +232,12 @@ bool CWeaponBase::bReportState(String& state) const {
   const int nHits = nGetActs(eActHit);
   if (nHits == 0) return false;
   const CActor* owner = m_hActor_Owner.ptr();
+  char wounds[48] = "";
+  if (m_nHeroWounds > 0) std::snprintf(wounds, sizeof wounds, ", %d on the hero's body", m_nHeroWounds);
   // A weapon back in the recycler has no owner left to name.
   if (owner != nullptr)
-    state.printf("hits %d, owner %s", nHits, owner->getName());
+    state.printf("hits %d%s, owner %s", nHits, wounds, owner->getName());
   else
-    state.printf("hits %d", nHits);
+    state.printf("hits %d%s", nHits, wounds);
   return true;
 }

@@ -1,4 +1,5 @@
-// Look-at: the look cone, the neck's half turn and the head's rest held to their cones,
+// Look-at: the look cone, the neck's half turn and the head's rest held to their cones (on a
+// figure without a neck the head takes the whole turn, its spine and arms staying as posed),
 // the eyes' range measured from "eye_moves" and held to it, the controller's channels,
 // fades and blinks with a seeded generator, and a second controller set up refused.
 #include "anim/DeformableModelInstance.h"
@@ -67,8 +68,8 @@ class LookAt : public CSkinnedModelFixture {
  protected:
   void SetUp() override {
     CSkinnedModelFixture::SetUp();
-    m_disc.write("skeletal/face.skb", writeSkeletonFile(faceSkeletonFile()));
-    m_disc.write("skeletal/face.bfm", writeDeformableModel(faceModelFile()));
+    m_disc.write("skeletal/face.skb", writeSkeletonFile(skeletonFile()));
+    m_disc.write("skeletal/face.bfm", writeDeformableModel(modelFile()));
     m_disc.write("animations/eye_moves.ani", writeAnimationFile(eyeMovesFile()));
     m_instance.setModelName("face.bfm");
     DynamicString error;
@@ -79,6 +80,17 @@ class LookAt : public CSkinnedModelFixture {
   void TearDown() override {
     m_instance.setModelPtr(nullptr);
     CSkinnedModelFixture::TearDown();
+  }
+  virtual SSkeletonFileDesc skeletonFile() { return faceSkeletonFile(); }
+  virtual SDeformableModelDesc modelFile() { return faceModelFile(); }
+  // The pose looked at the target, as the controller's channel would aim it.
+  std::vector<SPoseBone> poseLookedAt(const CVector& target) {
+    m_controller.updateLookat(target);
+    m_controller.applyToModelInstance();
+    CAnimationVarContext& context = m_instance.getChannel(m_instance.m_headLookChannel).m_varContext;
+    for (int i = 0; i < 3; ++i)  // the aim without its slow circling
+      context.set(m_instance.m_headLookVars[i], SAnimationVarValue{(&target.x)[i]});
+    return lookedPose(true);
   }
   // The instance's pose with the look of the channel's context applied.
   std::vector<SPoseBone> lookedPose(bool bHead) {
@@ -145,14 +157,41 @@ TEST_F(LookAt, TheNeckTurnsHalfWithinItsConeAndTheHeadTheRest) {
       {CVector(1.0f, 2.5f, 100.0f), 0.286f, 0.573f},  // inside both cones
   };
   for (const SCase& c : cases) {
-    m_controller.updateLookat(c.target);
-    m_controller.applyToModelInstance();
-    CAnimationVarContext& context = m_instance.getChannel(m_instance.m_headLookChannel).m_varContext;
-    for (int i = 0; i < 3; ++i)  // the aim without its slow circling
-      context.set(m_instance.m_headLookVars[i], SAnimationVarValue{(&c.target.x)[i]});
-    const std::vector<SPoseBone> pose = lookedPose(true);
+    const std::vector<SPoseBone> pose = poseLookedAt(c.target);
     EXPECT_NEAR(forwardHeading(bodyFrame(pose, 2)) / kLookDegree, c.neck, 0.05f);
     EXPECT_NEAR(forwardHeading(bodyFrame(pose, 3)) / kLookDegree, c.head, 0.05f);
+  }
+}
+
+// A figure whose head stands on the spine, which carries both arms (and what they hold):
+// root, spine, head, two arms.
+class LookAtWithoutNeck : public LookAt {
+ protected:
+  SSkeletonFileDesc skeletonFile() override {
+    SSkeletonFileDesc file = skeletonOfBones({"root", "spine", "head", "arm_l", "arm_r"}, {-1, 0, 1, 1, 1});
+    file.headBone = 2;
+    file.animations.push_back(hierarchyNode("rest", {rawNode("rest", "none.ani")}, 0));
+    return file;
+  }
+  SDeformableModelDesc modelFile() override {
+    return boneOffsetsModel("face.skl", {{{0, 0, 0}}, {{0, 3, 0}}, {{0, 1.5f, 0}}, {{1, 1, 0}}, {{-1, 1, 0}}});
+  }
+};
+
+TEST_F(LookAtWithoutNeck, TheHeadTakesTheWholeTurnAndTheSpineStays) {
+  struct SCase {
+    CVector target;
+    float head;  // degrees of heading
+  };
+  const SCase cases[] = {
+      {CVector(100.0f, 4.5f, 0.0f), 30.0f},     // far to the side: held to the head's cone
+      {CVector(1.0f, 4.5f, 100.0f), 0.573f},    // inside the cone: straight at it
+      {CVector(20.0f, 4.5f, 100.0f), 11.31f},
+  };
+  for (const SCase& c : cases) {
+    const std::vector<SPoseBone> pose = poseLookedAt(c.target);
+    for (int bone : {1, 3, 4}) EXPECT_NEAR(forwardHeading(bodyFrame(pose, bone)), 0.0f, 1e-5f) << "bone " << bone;
+    EXPECT_NEAR(forwardHeading(bodyFrame(pose, 2)) / kLookDegree, c.head, 0.05f);
   }
 }
 

@@ -298,6 +298,35 @@ TEST_P(ShotHitRules, OneFrameAlongTheLane) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, ShotHitRules, ::testing::ValuesIn(kHitRows));
 
+// The gun counts the shots of its own that struck the hero's body; one the shield turned
+// aside struck the shield, not him.
+TEST_F(ShotFixture, TheGunCountsItsShotsOnTheHerosBody) {
+  CWeaponBase* gun = makeWeapon(m_poOwner);
+  ASSERT_NE(gun, nullptr);
+  const CVector front(10, 0, 3);
+  SShotInfo info = lane();
+  info.poWeapon = gun;
+  m_poHero->setPosEulerAngles(&front, nullptr);
+  CShotBase* shot = fire(info);
+  ASSERT_NE(shot, nullptr);
+  shot->process(kStep);
+  const CVector away(-20, 0, 0);
+  m_poHero->setPosEulerAngles(&away, nullptr);
+  m_poHero->removeFromBsp();
+  m_poHero->insertIntoBsp();
+  CShotTestShield* shield = place(new CShotTestShield, front, false);
+  const CEulerAngles faceOn(kPi / 2, 0, 0);
+  shield->setPosEulerAngles(&front, &faceOn);
+  CShotBase* turned = fire(info);
+  ASSERT_NE(turned, nullptr);
+  turned->process(kStep);
+  EXPECT_EQ(shield->nGetActs(eActBlocked), 1) << "the shield met the second";
+  DynamicString report;
+  ASSERT_TRUE(gun->bReportState(report));
+  EXPECT_EQ(std::string(static_cast<const char*>(report)),
+            std::string("hits 2, 1 on the hero's body, owner ") + m_poOwner->getName());
+}
+
 // ---- Order of the hits ------------------------------------------------------------------------
 
 TEST(ShotHitOrder, NearestFirstAndEqualFractionsKeepTheirOrder) {
