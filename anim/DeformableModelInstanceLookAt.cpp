@@ -61,15 +61,6 @@ void turnBoneToward(SPoseBone& bone, const CQuat& parentOrient, const CVector& c
   bone.m_orient = bone.m_orient * parentOrient * q * conjugateOf(parentOrient);
 }
 
-// Whether the head's parent is a neck: a bone that carries the head alone. A skeleton whose
-// head stands on the spine has none, and turning the spine toward the look point would turn
-// the arms and what they hold with it: there the head takes the whole turn.
-bool bIsNeck(const CSkeleton* skeleton, int neck, int head) {
-  for (int bone = 0; bone < skeleton->getBoneCount(); ++bone)
-    if (bone != head && skeleton->getBone(bone).m_parent == neck) return false;
-  return true;
-}
-
 }  // namespace
 
 CVector constrainLookVector(float maxAngle, CVector v, CXForm*) {
@@ -100,7 +91,9 @@ void CDeformableModelInstance::applyHeadLookAt(SPoseBone* pose, const CAnimation
   CXForm neckFrame;
   matrixConcatenate(&neckFrame, boneToParentOf(pose[neck]), baseFrame);
   CVector v;
-  if (bIsNeck(skeleton, neck, head)) {
+  // Turning a spine that carries the head toward the look point would turn the arms and what
+  // they hold with it: there the head takes the whole turn.
+  if (skeleton->headHasNeck()) {
     const CVector neckAt = neckFrame.extractTrans();
     v = constrainLookVector(kLookConeAngle, intoAxes(baseFrame, target - neckAt), nullptr);
     turnBoneToward(pose[neck], poseOrientInBody(skeleton, pose, base), neckFrame.rotate(forward),

@@ -24,6 +24,7 @@ CSkeleton::CSkeleton()
     : m_boneCount(0),
       m_hasTransitions(false),
       m_headBone(-1),
+      m_headHasNeck(false),
       m_leftEyeBone(-1),
       m_rightEyeBone(-1),
       m_nodeListDepth(0) {
@@ -44,6 +45,7 @@ void CSkeleton::freeMemory() {
   for (int i = 0; i < m_variableDefs.n(); ++i) delete m_variableDefs[i];
   m_variableDefs.n(0);
   m_headBone = m_leftEyeBone = m_rightEyeBone = -1;
+  m_headHasNeck = false;
   m_droppedAnimation.empty();
 }
 

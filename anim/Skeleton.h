@@ -142,6 +142,9 @@ class CSkeleton {
   const SBoneMatchup* getBoneMatchup(bool mirrored) const { return mirrored ? m_mirroredBoneMatchup : m_boneMatchup; }
   const CBoneSet& getAllBones() const { return m_allBones; }
   int getHeadBone() const { return m_headBone; }
+  // Whether the head's parent is a neck, carrying the head alone; a head standing on the
+  // spine has none, and its look-at leaves the spine (and the arms on it) as posed.
+  bool headHasNeck() const { return m_headHasNeck; }
   int getLeftEyeBone() const { return m_leftEyeBone; }
   int getRightEyeBone() const { return m_rightEyeBone; }
   const char* getName() const { return m_name; }
@@ -181,6 +184,8 @@ class CSkeleton {
   bool readClassTable(CInStream& stream, String& error);
   bool readBones(CInStream& stream, String& error);
   bool readRangesAndVariables(CInStream& stream, String& error);
+  // Whether the head bone's parent carries no bone but the head.
+  bool findHeadNeck() const;
   bool readTrees(CInStream& stream, Array<CSkeletalAnimationHierarchyOutput*>& trees, const char* what,
                  String& error);
   // Binds every instance node of the trees to the tree it names; one that names none is
@@ -206,6 +211,7 @@ class CSkeleton {
   // Each definition allocated on its own: nodes keep pointers to them while more are added.
   Array<SAnimationVarDef*> m_variableDefs;
   int m_headBone;
+  bool m_headHasNeck;
   int m_leftEyeBone;
   int m_rightEyeBone;
   Array<CSkeletalAnimationHierarchyOutput*> m_animations;

@@ -283,6 +283,16 @@ bool CSkeleton::readRangesAndVariables(CInStream& stream, String& error) {
   m_headBone = bones[0];
   m_leftEyeBone = bones[1];
   m_rightEyeBone = bones[2];
+  m_headHasNeck = findHeadNeck();
+  return true;
+}
+
+bool CSkeleton::findHeadNeck() const {
+  if (m_headBone < 0) return false;
+  const int neck = m_bones[m_headBone].m_parent;
+  if (neck < 0) return false;
+  for (int bone = 0; bone < m_boneCount; ++bone)
+    if (bone != m_headBone && m_bones[bone].m_parent == neck) return false;
   return true;
 }
 
