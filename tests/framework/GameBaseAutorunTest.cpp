@@ -287,7 +287,7 @@ TEST_F(CAutorunTest, AFileThatDoesNotCheckOutNeverStarts) {
        "Unknown command 'frobnicate'. (in autorun.txt, line 2)"},
       {"too long", std::string(2000, 'x') + "\n",
        "Failed to read line (longer than 1023 characters, or holding a NUL byte). (in autorun.txt, line 1)"},
-      {"NUL byte", std::string("exitGame()\nwait(time=1)\0frobnicate\n", 36),
+      {"NUL byte", std::string("exitGame()\nwait(time=1)\0frobnicate\n", 35),
        "Failed to read line (longer than 1023 characters, or holding a NUL byte). (in autorun.txt, line 2)"},
       {"CR LF ends", "wait(time=1)\r\n\r\nbogus()\r\n", "Unknown command 'bogus'. (in autorun.txt, line 3)"},
   };
