@@ -178,8 +178,7 @@ TEST_F(CLevelFileTest, ANumberOutOfItsRangeOrFollowedByTextIsRefusedWithItsLine)
   for (const SCase& c : cases) {
     for (const char* ends : {"\n", "\r\n"}) {
       SCOPED_TRACE(std::string(c.label) + (ends[0] == '\r' ? ", CR LF" : ", LF"));
-      std::string text;
-      for (char ch : c.text) text += ch == '\n' ? std::string(ends) : std::string(1, ch);
+      const std::string text = withLineEnds(c.text, ends);
       DynamicString error;
       EXPECT_FALSE(load(text, error));
       int line = 0;

@@ -38,6 +38,14 @@ inline int lineOfText(const std::string& text, const std::string& marker) {
   return line;
 }
 
+// The text with each line end written as `ends` ("\n" or "\r\n"): a reader must name the same
+// line whichever way the lines end.
+inline std::string withLineEnds(const std::string& text, const char* ends) {
+  std::string written;
+  for (char ch : text) written += ch == '\n' ? std::string(ends) : std::string(1, ch);
+  return written;
+}
+
 class CLevelTestGame : public CGameBase {
  public:
   void simulate() override {}

@@ -190,16 +190,8 @@ TEST_F(CLevelReadyTest, AnEventWarningNamesTheSameLineWhateverTheLineEnds) {
                                std::to_string(lineOfText(text, "damageFilterEvent = ")) + ")";
   for (const char* ends : {"\n", "\r\n"}) {
     SCOPED_TRACE(ends[0] == '\r' ? "CR LF" : "LF");
-    std::string written;
-    for (char ch : text) written += ch == '\n' ? std::string(ends) : std::string(1, ch);
-    m_disc.write("world/test.lvl", written);
-    DynamicString error;
-    ASSERT_TRUE(game().loadLevel("test.lvl", error)) << error;
-    CStrList errors, warnings;
-    ASSERT_TRUE(game().getReady(errors, warnings, false)) << (errors.getCount() ? errors.get(0) : "");
-    std::vector<std::string> found;
-    for (int i = 0; i < warnings.getCount(); ++i)
-      if (std::string(warnings.get(i)).compare(0, 7, "Actor '") == 0) found.push_back(warnings.get(i));
+    m_disc.write("world/test.lvl", withLineEnds(text, ends));
+    const std::vector<std::string> found = missingFunctionWarnings();
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0], expected);
     game().unloadLevel();
