@@ -7,6 +7,7 @@
 # does not hold.
 #   cmake -DGAME=<game> -DDISC=<disc> -DOUTPUT=<folder> -P CheckBrokenLevel.cmake
 cmake_policy(SET CMP0007 NEW)
+include(${CMAKE_CURRENT_LIST_DIR}/ExpectRunFailed.cmake)
 file(REMOVE_RECURSE ${OUTPUT})
 file(MAKE_DIRECTORY ${OUTPUT}/nand)
 file(COPY ${DISC}/ DESTINATION ${OUTPUT}/disc)
@@ -41,9 +42,7 @@ foreach(row IN LISTS rows)
   if(NOT out MATCHES "Presented 90 frames")
     message(FATAL_ERROR "the run with ${options} (${level}) did not play on to its frames\n${out}\n${err}")
   endif()
-  if(NOT status EQUAL 3 OR NOT err MATCHES "\\*\\*\\* run failed \\(status 3\\) \\*\\*\\*\n${said}")
-    message(FATAL_ERROR "the run with ${options} (${level}) ended with status ${status}, not 3 with why on stderr\n${out}\n${err}")
-  endif()
+  expect_run_failed("the run with ${options} (${level})" "${status}" "${out}" "${err}" "${said}")
   if(level STREQUAL "-" AND NOT out MATCHES "${damaged}")
     message(FATAL_ERROR "the plain run did not say why the level could not get ready\n${out}")
   endif()
