@@ -18,6 +18,13 @@ game=${2:-}
 disc=${3:-}
 maker=${4:-}
 work=${5:-}
+# The work folder is removed and filled: a run with the game but not all of the rest could
+# write where nobody asked it to.
+if [ -n "$game$disc$maker$work" ] && { [ -z "$game" ] || [ -z "$disc" ] || [ -z "$maker" ] || [ -z "$work" ]; }; then
+  echo "CheckLevelsDoc.sh: give the game, the disc, make_level_files and the work folder together, or none of them" >&2
+  exit 2
+fi
+. "$root/cmake/LevelVerdict.sh"
 page=$root/docs/levels.md
 frames=150
 cd "$root"
@@ -161,14 +168,13 @@ played=0
 for name in "${names[@]}"; do
   out=$work/$name
   mkdir -p "$out/nand"
-  # The wait outlasts the frame limit, which ends the run.
+  # The command file of cmake/LevelDisc.cmake (the level checks'), on the one copy of the disc
+  # all the page's levels share: the wait outlasts the frame limit, which ends the run.
   printf 'loadLevel(levelname="%s.lvl")\nwait(time=100000.0)\nexitGame()\n' "$name" >"$work/disc/autorun.txt"
   status=0
   "$game" --disc="$work/disc" --output="$out" --nand="$out/nand" --clock=manual --frames=$frames --warnings \
     >"$out/stdout.txt" 2>"$out/stderr.txt" || status=$?
-  if ! cmake -DSTATUS="$status" -DOUT_FILE="$out/stdout.txt" -DERR_FILE="$out/stderr.txt" -DWHAT="docs/levels.md's $name" \
-       -DLOADS_CLEAN=ON -DSEEN_CLEAN=ON -P "$root/cmake/PlayLevel.cmake" 2>"$out/verdict.txt"; then
-    sed '/^CMake Error/,$d' "$out/verdict.txt"
+  if ! level_verdict "$root" "$status" "$out" "docs/levels.md's $name"; then
     echo "docs/levels.md: the page's level $name (made in $work/made/world) does not play clean"
     failures=$((failures + 1))
   elif ! grep -q "^Loaded level $name.lvl" "$out/stdout.txt" || ! grep -q "^Presented $frames frames" "$out/stdout.txt"; then

@@ -15,6 +15,7 @@
 # e.g. bash scripts/play-level.sh Level8.lvl disc_hall.pad 4500 --shots=/tmp/frames
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. cmake/LevelVerdict.sh
 if [ $# -lt 3 ]; then
   echo "usage: bash scripts/play-level.sh LEVEL.lvl PAD FRAMES [host options...]" >&2
   exit 2
@@ -44,10 +45,7 @@ status=0
 "$build/game" "${run[@]}" "$@" 2> >(tee "$out/stderr.txt" >&2) | tee "$out/stdout.txt" || status=${PIPESTATUS[0]}
 wait
 echo "== the game ended with status $status"
-if ! cmake -DSTATUS="$status" -DOUT_FILE="$out/stdout.txt" -DERR_FILE="$out/stderr.txt" -DWHAT="$level" \
-     -DLOADS_CLEAN=ON -DSEEN_CLEAN=ON -P cmake/PlayLevel.cmake 2>"$out/verdict.txt"; then
-  # The reason; cmake's own error after it only sets the status.
-  sed '/^CMake Error/,$d' "$out/verdict.txt" >&2
+if ! level_verdict . "$status" "$out" "$level" >&2; then
   echo "== $level fails as its check would" >&2
   [ "$status" != 0 ] || status=1
 fi
