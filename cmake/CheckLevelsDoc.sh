@@ -7,9 +7,10 @@
 # the example up to the next one added to its script), each made into a level of its own by
 # make_level_files and played on a copy of the disc, where it must get ready clean and play
 # its frames without a warning or a fatal stop (cmake/PlayLevel.cmake's verdict), each with the
-# page's level texts (a block of "TAG, text" lines) as its own. Every line
-# of the other example blocks (an animation clip, the pad script) is a line of one of the
-# disc's readable sources; blocks of commands and of CMake are left out.
+# page's level texts (a block of "TAG, text" lines) as its own. Every line of every example
+# block (the played ones, an animation clip, the pad script) is a line of one of the disc's
+# readable sources, but for the few lines the page adds to the disc's and says so (added,
+# below); blocks of commands and of CMake are left out.
 #   bash cmake/CheckLevelsDoc.sh <source root> [<game> <disc> <make_level_files> <work folder>]
 # Without the last four it only reads the page: the blocks it would play are counted and split.
 set -uo pipefail
@@ -29,7 +30,14 @@ page=$root/docs/levels.md
 frames=150
 cd "$root"
 sources=(sample/disc/world/*.lvl sample/disc/world/*.ostrel.txt sample/disc/automation/*.pad sample/disc/sets/*.bst.txt
-         sample/disc/animations/characters/enemies/Direrereduze/Grunt/*.ani.txt)
+         sample/disc/world/en/*.txt sample/disc/animations/characters/enemies/Direrereduze/Grunt/*.ani.txt)
+# The lines the page adds to the disc's, each marked so in its prose: the grunt's pickups
+# (the sample level throws them from its walker), and the iron door's opening event, which
+# the gallery of mechanisms does not bind.
+added=('callactor void vSpawnPickups(@CActor,EPickup,int,float,float,float,float,bool) "CDirerEreduze Grunt" 3 3 0 -50 5 360 false'
+       'doorOpeningEvent = "void IronDoor_onDoorOpening(@CDoorActor,@CActor)"'
+       'function void IronDoor_onDoorOpening(@CDoorActor,@CActor)'
+       'call void display(string,float,int) "The iron door opens" 3 1')
 failures=0
 blocks=()  # every example block, its lines joined by newlines
 kinds=()   # level, script, actors, set, lines
@@ -66,14 +74,24 @@ done <"$page"
 [ ${#blocks[@]} -gt 0 ] || { echo "docs/levels.md: no example block found"; exit 1; }
 
 for i in "${!blocks[@]}"; do
-  [ "${kinds[$i]}" = lines ] || continue
   while IFS= read -r line; do
     [ -z "$line" ] && continue
-    if ! grep -qxF -- "$line" "${sources[@]}"; then
+    if ! printf '%s\n' "${added[@]}" | grep -qxF -- "$line" && ! grep -qxF -- "$line" "${sources[@]}"; then
       echo "docs/levels.md: an example line no source of the disc holds: $line"
       failures=$((failures + 1))
     fi
   done <<<"${blocks[$i]}"
+done
+for line in "${added[@]}"; do
+  if printf '%s\n' "${blocks[@]}" | grep -qxF -- "$line"; then
+    if grep -qxF -- "$line" "${sources[@]}"; then
+      echo "docs/levels.md: a line the page adds is on the disc now: $line"
+      failures=$((failures + 1))
+    fi
+  else
+    echo "docs/levels.md: a line the page adds is in no example: $line"
+    failures=$((failures + 1))
+  fi
 done
 
 base_level="" base_script="" set_text="" texts=""
