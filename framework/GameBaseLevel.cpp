@@ -120,7 +120,8 @@ bool readNamedBlock(CReader& reader, const String& tag, const char* what, String
 
 void soundBankHandler(int tag, const char* name, CInStream& stream) { gSound->loadBank(name, stream); }
 
-// The one refusal of every limit on a level's actors: what the actor finds no free one of.
+// The one refusal of both limits on the actors a level lists: what the actor finds no free
+// one of.
 void refuseTooManyActors(const char* actor, const char* room, String& error) {
   error.printf("Too many actors: actor %s finds no free %s", actor, room);
 }
@@ -903,15 +904,11 @@ bool CGameBase::exportGlobalsForScript(OstrelProgram* program, String& error, bo
   for (CActor* a = m_pFirstActor; a; a = a->getNextActor()) {
     snprintf(declaration, sizeof(declaration), "%s %s", a->getClassName(), a->getName());
     if (OstrelVirtualMachine::exportGlobalVariable(declaration, a, program, &error)) continue;
-    // Every actor is the scripts' to name: a level whose actors fill the export table is
-    // refused as one that fills the game's other tables is, where the actor was listed.
-    if (OstrelVirtualMachine::exportCount >= kOstrelMaxExports) {
-      DynamicString room, where;
-      room.printf("entry in the scripts' export table (it holds at most %d exports)", kOstrelMaxExports);
-      refuseTooManyActors(a->getName(), room, error);
-      describeLevelActorPlace(a, where);
-      error += where;
-    }
+    // Every actor is the scripts' to name: whatever the engine refused (a full export table,
+    // a name exported twice, ...), its reason stands, at the line that listed the actor.
+    DynamicString where;
+    describeLevelActorPlace(a, where);
+    error += where;
     return false;
   }
   // The set's rooms, lights and breakers must be the level's own: the script was written
