@@ -128,12 +128,8 @@ void refuseTooManyActors(const char* actor, const char* room, String& error) {
 
 // Where in the file reading stopped, after the reason: the item the reader stood at.
 void nameLevelFilePlace(CReader& reader, const char* fileName, String& error) {
-  DynamicString reason;
-  reason = error;
-  const char* file = fileName ? fileName : "the level text";
-  const int line = reader.getItemLine();
-  if (line > 0) error.printf("%.3000s (in %s, line %d)", static_cast<const char*>(reason), file, line);
-  else error.printf("%.3000s (in %s)", static_cast<const char*>(reason), file);
+  error.printf("%.3000s", static_cast<const char*>(error));
+  appendFilePlace(error, fileName ? fileName : "the level text", reader.getItemLine());
 }
 
 
@@ -732,8 +728,8 @@ void CGameBase::describeLevelEventPlace(const void* owner, const CEntityProperty
 }
 
 void CGameBase::describeLevelFilePlace(int file, int line, String& where) const {
-  if (line > 0) where.printf(" (in %s, line %d)", m_levelFileNames.get(file), line);
-  else where.printf(" (in %s)", m_levelFileNames.get(file));
+  where.empty();
+  appendFilePlace(where, m_levelFileNames.get(file), line);
 }
 
 void CGameBase::warnOfMissingEventFunctions(const CEntity& entity, const char* owner, CStrList& warnings) const {
