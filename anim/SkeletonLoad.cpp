@@ -365,8 +365,11 @@ void CSkeleton::reportUnboundNode(const CSkeletalAnimationHierarchyOutput& tree,
   char file[kNameSize + 8];
   std::snprintf(file, sizeof file, "%s", m_name);
   changeExtension(file, ".skb");
-  messages.addf("Skeleton %s cannot play its node '%s' of tree '%s': the skeleton has no %s of that name (in %s\\%s)",
-                m_name, node.getName(), tree.getName(), what, kSkeletalDirectory, file);
+  DynamicString message;
+  message.printf("Skeleton %s cannot play its node '%s' of tree '%s': the skeleton has no %s of that name", m_name,
+                 node.getName(), tree.getName(), what);
+  appendRefusedFileName(message, kSkeletalDirectory, file);
+  messages.add(message);
   REDTEXT(DEBUG_CHANNEL_SKELETON, "SKELETON: *ERROR* node '%s' of tree '%s' in skeleton %s names no %s",
           node.getName(), tree.getName(), m_name, what);
 }
