@@ -754,7 +754,7 @@ void CGameBase::warnOfMissingCinematFunctions(const CCinemat& cinemat, CStrList&
     warnOfMissingEventFunctions(*event, owner, warnings);
   }
   // The skip subroutine is called as onSkip calls it.
-  CEventCommand skip("void skipCinemat()", 0);
+  CEventCommand skip(CCinemat::kSkipSubroutinePrototype, 0);
   skip.setData(cinemat.getSkipSubroutine());
   DynamicString where;
   if (skip.namesMissingFunction()) describeLevelEventPlace(&cinemat, nullptr, where);
