@@ -770,8 +770,10 @@ bool CGameBase::setupCinemats(CStrList& errors, CStrList& warnings) {
     if (!cinemat->setup(error, cinematWarnings)) {
       cinemat->m_setupFailed = true;
       errors.add(error);
-      // The level plays without it: its report says which and why.
-      warnings.addf("Cinemat %s\t%s: it cannot play", cinemat->getName(), static_cast<const char*>(error));
+      // The level plays without it: its report says which and why, once (a restart in place
+      // said it when the level first got ready).
+      if (!m_bRestartInPlace)
+        warnings.addf("Cinemat %s\t%s: it cannot play", cinemat->getName(), static_cast<const char*>(error));
       bResult = false;
     } else if (!m_bRestartInPlace) {
       // A restart in place warned when the level first got ready.
