@@ -109,10 +109,6 @@ class CSkeleton {
   // A ".atb" stream: rows appended to the transition table. Fatal on a bad version.
   void loadStreamBinary_ATB(CInStream& stream, const char* name);
   bool loadStreamBinary_ATB(CInStream& stream, const char* name, String& error);
-  // Binds library outputs and instances to what they name, then caches every tree's
-  // animation files. True on failure: a tree that loops or runs deeper than
-  // kMaxTreeDepth (nothing is cached then), or the first tree whose caching failed.
-  bool postLoadResolveReferences(String& error, CStrList& messages);
   void computeBoneMatchupLists();
   // Caches every animation's sounds and effects; false at the first that fails. An
   // animation file loading dropped is added to the messages (once), naming the file: the
@@ -188,13 +184,14 @@ class CSkeleton {
   bool findHeadNeck() const;
   bool readTrees(CInStream& stream, Array<CSkeletalAnimationHierarchyOutput*>& trees, const char* what,
                  String& error);
-  // Binds every instance node of the trees to the tree it names; one that names none is
-  // listed in messages, naming the skeleton's file and the node.
+  // Binds every instance node of the trees to the tree it names; one left unbound is listed
+  // in messages with the reason, naming the skeleton's file and the node.
   void resolveReferences(Array<CSkeletalAnimationHierarchyOutput*>& trees, bool bLibrary, CStrList& messages);
   bool bindHierarchyInstance(CSkeletalAnimationHierarchyInstance* node);
-  bool bindLibraryInstance(CSkeletalAnimationInstance* node);
+  // Null once bound; else why the node stays unbound.
+  const char* bindLibraryInstance(CSkeletalAnimationInstance* node);
   void reportUnboundNode(const CSkeletalAnimationHierarchyOutput& tree, const CSkeletalAnimation& node,
-                         const char* what, CStrList& messages) const;
+                         const char* reason, CStrList& messages) const;
   bool checkTreeDepth(String& error);
   bool cacheTrees(Array<CSkeletalAnimationHierarchyOutput*>& trees, String& error, CStrList& messages);
 

@@ -328,10 +328,10 @@ void CSkeleton::resolveReferences(Array<CSkeletalAnimationHierarchyOutput*>& tre
       node->setOwnerHierarchy(tree);
       if (CEntity::cast(node, CSkeletalAnimationHierarchyInstance::registryEntry().getHash())) {
         if (!bindHierarchyInstance(static_cast<CSkeletalAnimationHierarchyInstance*>(node)))
-          reportUnboundNode(*tree, *node, "animation tree", messages);
+          reportUnboundNode(*tree, *node, "the skeleton has no animation tree of that name", messages);
       } else if (CEntity::cast(node, CSkeletalAnimationInstance::registryEntry().getHash())) {
-        if (!bindLibraryInstance(static_cast<CSkeletalAnimationInstance*>(node)))
-          reportUnboundNode(*tree, *node, "library tree", messages);
+        if (const char* reason = bindLibraryInstance(static_cast<CSkeletalAnimationInstance*>(node)))
+          reportUnboundNode(*tree, *node, reason, messages);
       }
     }
   }
@@ -346,29 +346,33 @@ bool CSkeleton::bindHierarchyInstance(CSkeletalAnimationHierarchyInstance* node)
   return false;
 }
 
-bool CSkeleton::bindLibraryInstance(CSkeletalAnimationInstance* node) {
+const char* CSkeleton::bindLibraryInstance(CSkeletalAnimationInstance* node) {
   const int libraryOutputHash = CSkeletalAnimationLibraryOutput::registryEntry().getHash();
   for (int l = 0; l < m_library.n(); ++l) {
     if (__qev_stricmp(m_library[l]->getName(), node->getName()) != 0) continue;
     // Only a library whose output is a library output can be named.
-    if (!CEntity::cast(m_library[l]->getOutput(), libraryOutputHash)) return false;
+    if (!CEntity::cast(m_library[l]->getOutput(), libraryOutputHash))
+      return "the skeleton's library tree of that name has no library output";
     node->setReference(static_cast<CSkeletalAnimationLibraryOutput*>(m_library[l]->getOutput()));
-    return true;
+    return nullptr;
   }
-  return false;
+  return "the skeleton has no library tree of that name";
 }
 
 // An instance left unbound plays nothing, and nothing below it is ever cached: the moves that
 // reach it are lost as a dropped animation file's are, and named the same way.
 void CSkeleton::reportUnboundNode(const CSkeletalAnimationHierarchyOutput& tree, const CSkeletalAnimation& node,
-                                  const char* what, CStrList& messages) const {
+                                  const char* reason, CStrList& messages) const {
   char file[kNameSize + 8];
   std::snprintf(file, sizeof file, "%s", m_name);
   changeExtension(file, ".skb");
-  messages.addf("Skeleton %s cannot play its node '%s' of tree '%s': the skeleton has no %s of that name (in %s\\%s)",
-                m_name, node.getName(), tree.getName(), what, kSkeletalDirectory, file);
-  REDTEXT(DEBUG_CHANNEL_SKELETON, "SKELETON: *ERROR* node '%s' of tree '%s' in skeleton %s names no %s",
-          node.getName(), tree.getName(), m_name, what);
+  DynamicString message;
+  message.printf("Skeleton %s cannot play its node '%s' of tree '%s': %s", m_name, node.getName(), tree.getName(),
+                 reason);
+  appendRefusedFileName(message, kSkeletalDirectory, file);
+  messages.add(message);
+  REDTEXT(DEBUG_CHANNEL_SKELETON, "SKELETON: *ERROR* node '%s' of tree '%s' in skeleton %s is unbound: %s",
+          node.getName(), tree.getName(), m_name, reason);
 }
 
 bool CSkeleton::checkTreeDepth(String& error) {
@@ -401,13 +405,6 @@ bool CSkeleton::cacheTrees(Array<CSkeletalAnimationHierarchyOutput*>& trees, Str
     if (trees[i]->cacheAnimations(this, error, messages)) return true;
   }
   return false;
-}
-
-bool CSkeleton::postLoadResolveReferences(String& error, CStrList& messages) {
-  resolveReferences(m_library, true, messages);
-  resolveReferences(m_animations, false, messages);
-  if (!checkTreeDepth(error)) return true;
-  return cacheTrees(m_animations, error, messages) || cacheTrees(m_library, error, messages);
 }
 
 namespace {

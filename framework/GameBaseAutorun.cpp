@@ -170,9 +170,10 @@ void CGameBase::noteAutorunFault(int line, const char* reason) {
   for (char* c = text; *c; ++c)
     if (*c == '\n') *c = ' ';
   for (size_t length = strlen(text); length > 0 && text[length - 1] == ' '; --length) text[length - 1] = 0;
-  const size_t size = sizeof m_szAutorunFault;
-  if (line > 0) snprintf(m_szAutorunFault, size, "%s (in %s, line %d)", text, kAutorunFilename, line);
-  else snprintf(m_szAutorunFault, size, "%s (in %s)", text, kAutorunFilename);
+  DynamicString fault;
+  fault = text;
+  appendFilePlace(fault, kAutorunFilename, line);
+  snprintf(m_szAutorunFault, sizeof m_szAutorunFault, "%s", static_cast<const char*>(fault));
 }
 
 bool CGameBase::failAutorunFile(int line, const char* reason) {

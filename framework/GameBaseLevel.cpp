@@ -120,19 +120,16 @@ bool readNamedBlock(CReader& reader, const String& tag, const char* what, String
 
 void soundBankHandler(int tag, const char* name, CInStream& stream) { gSound->loadBank(name, stream); }
 
-// The one refusal of every limit on a level's actors: what the actor finds no free one of.
+// The one refusal of both limits on the actors a level lists: what the actor finds no free
+// one of.
 void refuseTooManyActors(const char* actor, const char* room, String& error) {
   error.printf("Too many actors: actor %s finds no free %s", actor, room);
 }
 
 // Where in the file reading stopped, after the reason: the item the reader stood at.
 void nameLevelFilePlace(CReader& reader, const char* fileName, String& error) {
-  DynamicString reason;
-  reason = error;
-  const char* file = fileName ? fileName : "the level text";
-  const int line = reader.getItemLine();
-  if (line > 0) error.printf("%.3000s (in %s, line %d)", static_cast<const char*>(reason), file, line);
-  else error.printf("%.3000s (in %s)", static_cast<const char*>(reason), file);
+  error.printf("%.3000s", static_cast<const char*>(error));
+  appendFilePlace(error, fileName ? fileName : "the level text", reader.getItemLine());
 }
 
 
@@ -731,8 +728,8 @@ void CGameBase::describeLevelEventPlace(const void* owner, const CEntityProperty
 }
 
 void CGameBase::describeLevelFilePlace(int file, int line, String& where) const {
-  if (line > 0) where.printf(" (in %s, line %d)", m_levelFileNames.get(file), line);
-  else where.printf(" (in %s)", m_levelFileNames.get(file));
+  where.empty();
+  appendFilePlace(where, m_levelFileNames.get(file), line);
 }
 
 void CGameBase::warnOfMissingEventFunctions(const CEntity& entity, const char* owner, CStrList& warnings) const {
@@ -757,7 +754,7 @@ void CGameBase::warnOfMissingCinematFunctions(const CCinemat& cinemat, CStrList&
     warnOfMissingEventFunctions(*event, owner, warnings);
   }
   // The skip subroutine is called as onSkip calls it.
-  CEventCommand skip("void skipCinemat()", 0);
+  CEventCommand skip(CCinemat::kSkipSubroutinePrototype, 0);
   skip.setData(cinemat.getSkipSubroutine());
   DynamicString where;
   if (skip.namesMissingFunction()) describeLevelEventPlace(&cinemat, nullptr, where);
@@ -773,8 +770,10 @@ bool CGameBase::setupCinemats(CStrList& errors, CStrList& warnings) {
     if (!cinemat->setup(error, cinematWarnings)) {
       cinemat->m_setupFailed = true;
       errors.add(error);
-      // The level plays without it: its report says which and why.
-      warnings.addf("Cinemat %s\t%s: it cannot play", cinemat->getName(), static_cast<const char*>(error));
+      // The level plays without it: its report says which and why, once (a restart in place
+      // said it when the level first got ready).
+      if (!m_bRestartInPlace)
+        warnings.addf("Cinemat %s\t%s: it cannot play", cinemat->getName(), static_cast<const char*>(error));
       bResult = false;
     } else if (!m_bRestartInPlace) {
       // A restart in place warned when the level first got ready.
@@ -903,15 +902,11 @@ bool CGameBase::exportGlobalsForScript(OstrelProgram* program, String& error, bo
   for (CActor* a = m_pFirstActor; a; a = a->getNextActor()) {
     snprintf(declaration, sizeof(declaration), "%s %s", a->getClassName(), a->getName());
     if (OstrelVirtualMachine::exportGlobalVariable(declaration, a, program, &error)) continue;
-    // Every actor is the scripts' to name: a level whose actors fill the export table is
-    // refused as one that fills the game's other tables is, where the actor was listed.
-    if (OstrelVirtualMachine::exportCount >= kOstrelMaxExports) {
-      DynamicString room, where;
-      room.printf("entry in the scripts' export table (it holds at most %d exports)", kOstrelMaxExports);
-      refuseTooManyActors(a->getName(), room, error);
-      describeLevelActorPlace(a, where);
-      error += where;
-    }
+    // Every actor is the scripts' to name: whatever the engine refused (a full export table,
+    // a name exported twice, ...), its reason stands, at the line that listed the actor.
+    DynamicString where;
+    describeLevelActorPlace(a, where);
+    error += where;
     return false;
   }
   // The set's rooms, lights and breakers must be the level's own: the script was written

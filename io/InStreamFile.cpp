@@ -23,6 +23,13 @@ void appendRefusedFileName(String& error, const char* directory, const char* nam
   error.printf("%s (in %s\\%s)", static_cast<const char*>(reason), directory, name);
 }
 
+void appendFilePlace(String& text, const char* file, int line) {
+  DynamicString place;
+  if (line > 0) place.printf(" (in %s, line %d)", file, line);
+  else place.printf(" (in %s)", file);
+  text += place;
+}
+
 void initStreams() {}
 void killStreams() {}
 

@@ -53,6 +53,9 @@ class CInStreamFile : public CInStream {
 
 // Names the file a loader refused after the reason it gave: "<reason> (in <directory>\<name>)".
 void appendRefusedFileName(String& error, const char* directory, const char* name);
+// Appends where in a text file a refusal or warning stands: " (in <file>, line <n>)", or
+// " (in <file>)" when the line is not known (0).
+void appendFilePlace(String& text, const char* file, int line);
 
 // Start-up and shut-down steps of the stream module (nothing to do).
 void initStreams();

@@ -85,10 +85,9 @@ bool CWater::loadBinary(const char* setName, String& error) {
     error.printf("Can't open %s.", fileName);
     return false;
   }
-  DynamicString why;
-  const bool bLoaded = loadBinary(file, why);
+  const bool bLoaded = loadBinary(file, error);
   file.close();
-  if (!bLoaded) error.printf("%s (in %s\\%s)", static_cast<const char*>(why), kWaterSetDirectory, fileName);
+  if (!bLoaded) appendRefusedFileName(error, kWaterSetDirectory, fileName);
   return bLoaded;
 }
 

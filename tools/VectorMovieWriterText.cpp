@@ -340,7 +340,8 @@ class CVmTextReader {
       else if (word == "min") bOk = numberF(t, ++i, c.fMinimum);
       else if (word == "max") bOk = numberF(t, ++i, c.fMaximum);
       else if (word == "step") bOk = numberF(t, ++i, c.fStep);
-      else if (word == "icons" && i + 2 < t.size()) {
+      else if (word == "icons") {
+        if (i + 2 >= t.size()) return fail("'icons' needs a symbol and a property");
         c.szIconSymbol = t[++i].szText;
         c.szIconProperty = t[++i].szText;
       }

@@ -16,6 +16,8 @@
 //   image <bitmap> <x> <y> <w> <h>
 //   component list|tilelist|stepper|slider|dialog|scrollbar [width W] [rowheight H] [rows N]
 //       [font "F"] [size S] [colour C] [highlight C] [disabled C] [back C] [min A] [max B] [step S]
+//       [icons <symbol> <property>]   (a tile list's icon: the symbol, shown in a tile whose
+//                                      item sets the property, at the frame its value labels)
 //   place <instance> <Symbol> [options]  a symbol's clip
 //   clip <instance> [options] ... end    a clip defined in place
 //   text <instance> [options] [size S] [box W H] [font "F"] [colour C] [align left|center|right]

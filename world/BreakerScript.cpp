@@ -174,7 +174,7 @@ bool CPortalSet::setupEvents(String& errors, CStrList& warnings) {
   bool ok = true;
   // The events come from the set's file; a set built in memory has no name and no file.
   DynamicString where;
-  if (m_szSetName[0] != '\0') where.printf(" (in sets\\%s.bst)", m_szSetName);
+  if (m_szSetName[0] != '\0') where.printf(" (in %s\\%s.bst)", kSetFolder, m_szSetName);
   for (int i = 0; i < m_nBreakerCount; ++i) {
     CBreaker& breaker = m_aoBreakers[i];
     const struct {

@@ -50,6 +50,7 @@ class CPortalSet {
   // The set file "sets\<name>.bst" is outside input: every count and index in it is
   // checked, and a file that fails any check (or ends early) is refused with the reason
   // and leaves the set empty. Only running out of memory stops the program.
+  static constexpr const char* kSetFolder = "sets";
   static constexpr int kSetFileVersion = 133;
   static constexpr int kLightPropertiesVersion = 43;
   static constexpr int kMaxMaterials = 768;

@@ -31,7 +31,6 @@
 
 namespace {
 
-const char* const kSetFolder = "sets";
 // A probe missing a cube texture is placed out of reach of every point.
 const float kUnplacedProbeCoordinate = 99999.9f;
 
@@ -56,7 +55,7 @@ bool openSetFile(CInStreamFile& file, const char* setName, String& error, const 
   char baseName[CPortalSet::kSetNameSize];
   setFileNameOf(setName, baseName, sizeof baseName);
   std::snprintf(fileName, sizeof fileName, "%s.bst", baseName);
-  if (file.open(kSetFolder, fileName, eFileModeBinary)) return true;
+  if (file.open(CPortalSet::kSetFolder, fileName, eFileModeBinary)) return true;
   error.printf(format, fileName);
   return false;
 }
@@ -184,9 +183,9 @@ bool CPortalSet::loadBst(CInStream& stream, const char* setName, String& error) 
   ok = ok && finishedLoading(error);
   if (ok) buildWorldStructures(error);
   if (!ok && !bWaterRefused) {
-    DynamicString reason;
-    reason = error;
-    error.printf("%s (in %s\\%s.bst)", static_cast<const char*>(reason), kSetFolder, baseName);
+    char fileName[kSetNameSize + 8];
+    std::snprintf(fileName, sizeof fileName, "%s.bst", baseName);
+    appendRefusedFileName(error, kSetFolder, fileName);
   }
   // The flag means nothing to a set that did not load, and every room-size query that
   // meets it stops the program.

@@ -267,7 +267,7 @@ bool CCinemat::onSkip(String& error) {
     if (m_events[i]) m_events[i]->onSkip();
   m_time = 0.0f;
   m_held = true;
-  CEventCommand skip("void skipCinemat()", 0);
+  CEventCommand skip(kSkipSubroutinePrototype, 0);
   skip.setData(m_skipSubroutine);
   skip.call(nullptr, 0, &error);
   return true;

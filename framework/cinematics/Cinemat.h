@@ -20,6 +20,8 @@ class CCinemat {
  public:
   static const int kNameSize = 64;
   static const int kSkipSubroutineSize = 64;
+  // The prototype the skip subroutine is bound with, wherever it is called or checked.
+  static constexpr const char* kSkipSubroutinePrototype = "void skipCinemat()";
   // An event class name in the text is at most this long.
   static const int kMaxEventClassNameLength = 64;
   // Every event holds an entity handle slot, of which at most 7,999 are live at once: a

@@ -455,9 +455,10 @@ TEST(SkeletonFile, ADroppedAnimationFileIsNamedOnTheWarningChannelAndInTheCaches
   EXPECT_STREQ(skeleton->getDroppedAnimation(), messages.get(0));
 }
 
-// An instance node that names no tree of its skeleton plays nothing, and what hangs below it is
-// never cached: the skeleton loads, names the node and the file on the warning channel, and
-// holds the reason as its dropped animation, which a level lists (or refuses for its hero).
+// An instance node that names no tree of its skeleton, or a library tree without a library
+// output, plays nothing, and what hangs below it is never cached: the skeleton loads, names
+// the node, the reason and the file on the warning channel, and holds the reason as its
+// dropped animation, which a level lists (or refuses for its hero).
 TEST(SkeletonFile, AnInstanceNamingNoTreeIsNamedAsADroppedAnimation) {
   struct SCase {
     const char* szWhat;
@@ -475,8 +476,8 @@ TEST(SkeletonFile, AnInstanceNamingNoTreeIsNamedAsADroppedAnimation) {
        "that name (in skeletal\\every.skb)"},
       {"a library tree without a library output",
        [](SSkeletonFileDesc& d) { d.library[0].nodes[5] = nodeOfClass("CSkeletalAnimationOutput", "out", {4}); },
-       "Skeleton every.skl cannot play its node 'moves' of tree 'moves': the skeleton has no library tree of "
-       "that name (in skeletal\\every.skb)"},
+       "Skeleton every.skl cannot play its node 'moves' of tree 'moves': the skeleton's library tree of that name "
+       "has no library output (in skeletal\\every.skb)"},
   };
   if (!gScratchMemory) initScratchMemory();
   CTempDisc disc;

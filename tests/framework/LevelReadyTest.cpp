@@ -201,21 +201,21 @@ TEST_F(CLevelReadyTest, AnEventWarningNamesTheSameLineWhateverTheLineEnds) {
 // Every table a level's actors fill has one refusal, at the line that lists the actor that
 // finds no room: the level's lists (7000 actors), the handle table (here with slots held by
 // entities outside the level) and the scripts' export table, which fills only as the level
-// gets ready. What was made is released, and the next level gets ready.
+// gets ready and is refused in the engine's own words. What was made is released, and the
+// next level gets ready.
 TEST_F(CLevelReadyTest, EveryLimitOfALevelsActorsRefusesItAtTheLineOfTheActorWithoutRoom) {
   writeScript("test", "void setupLevel()", false);
   const struct {
     const char* szLimit;
     int nActors;
     int nSlotsHeld;
-    const char* szRoom;
-    bool bAtLoad;  // else as the level gets ready
+    const char* szRoom;  // what the actor finds no free one of; null: the export table's refusal
+    bool bAtLoad;        // else as the level gets ready
   } cases[] = {
       {"the level's lists", CGameBase::kMaxSetActors + 1, 0, "place in the level (a level holds at most 7000 actors)",
        true},
       {"the handle table", CGameBase::kMaxSetActors, 1500, "handle slot (the game holds at most 7999 entities)", true},
-      {"the scripts' export table", kOstrelMaxExports + 1, 0,
-       "entry in the scripts' export table (it holds at most 5120 exports)", false},
+      {"the scripts' export table", kOstrelMaxExports + 1, 0, nullptr, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.szLimit);
@@ -229,19 +229,29 @@ TEST_F(CLevelReadyTest, EveryLimitOfALevelsActorsRefusesItAtTheLineOfTheActorWit
     const bool bLoaded = game().loadLevel("test.lvl", error);
     EXPECT_NE(bLoaded, c.bAtLoad) << static_cast<const char*>(error);
     std::string message = static_cast<const char*>(error);
+    std::string name;  // the actor without room
     if (bLoaded) {
+      // The global program loads first; the level's actors, in their order, take the
+      // entries it leaves.
+      DynamicString scriptError;
+      ASSERT_TRUE(game().loadScript("global", scriptError)) << static_cast<const char*>(scriptError);
+      name = "W" + std::to_string(kOstrelMaxExports - OstrelVirtualMachine::exportCount);
       CStrList errors, warnings;
       EXPECT_FALSE(game().getReady(errors, warnings, false));
       message = errors.getCount() > 0 ? errors.get(0) : "";
+    } else {
+      const std::string kStart = "Too many actors: actor ";
+      const size_t start = message.find(kStart);
+      ASSERT_NE(start, std::string::npos) << message;
+      const size_t nameAt = start + kStart.size();
+      name = message.substr(nameAt, message.find(' ', nameAt) - nameAt);
     }
-    const std::string kStart = "Too many actors: actor ";
-    const size_t start = message.find(kStart);
-    ASSERT_NE(start, std::string::npos) << message;
-    const size_t nameAt = start + kStart.size();
-    const std::string name = message.substr(nameAt, message.find(' ', nameAt) - nameAt);
-    EXPECT_EQ(message.substr(nameAt + name.size()), " finds no free " + std::string(c.szRoom) +
-                                                        " (in world\\test.lvl, line " +
-                                                        std::to_string(lineOfText(text, name + " =")) + ")");
+    const std::string reason = c.szRoom ? "Too many actors: actor " + name + " finds no free " + c.szRoom
+                                        : "Export table full.  Need to increase OSTREL_MAX_EXPORTS.";
+    const std::string expected =
+        reason + " (in world\\test.lvl, line " + std::to_string(lineOfText(text, name + " =")) + ")";
+    ASSERT_GE(message.size(), expected.size()) << message;
+    EXPECT_EQ(message.substr(message.size() - expected.size()), expected);
     game().unloadLevel();
     held.clear();
     EXPECT_EQ(game().getActorCount(), 0);
@@ -250,6 +260,27 @@ TEST_F(CLevelReadyTest, EveryLimitOfALevelsActorsRefusesItAtTheLineOfTheActorWit
     EXPECT_TRUE(game().getReady(errors, warnings, false)) << (errors.getCount() ? errors.get(0) : "");
     game().unloadLevel();
   }
+}
+
+// Whatever else the engine refuses of an actor's export, the level is refused in its words,
+// at the line that listed the actor: here a second actor of the same class and name.
+TEST_F(CLevelReadyTest, AnActorTheScriptsCannotBeGivenIsRefusedAtItsLine) {
+  writeScript("test", "void setupLevel()", false);
+  SLevelWriterText level;
+  level.actors = {{"A", "CRecordingActor", {}}, {"B", "CRecordingActor", {}}, {"A", "CRecordingActor", {}}};
+  const std::string text = writeLevelText(level);
+  m_disc.write("world/test.lvl", text);
+  DynamicString error;
+  ASSERT_TRUE(game().loadLevel("test.lvl", error)) << static_cast<const char*>(error);
+  CStrList errors, warnings;
+  EXPECT_FALSE(game().getReady(errors, warnings, false));
+  ASSERT_GE(errors.getCount(), 1);
+  const int line = lineOfText(text.substr(text.find("B =")), "A =") + lineOfText(text, "B =") - 1;
+  const std::string expected =
+      "Symbol CRecordingActor A already exported (in world\\test.lvl, line " + std::to_string(line) + ")";
+  const std::string message = errors.get(0);
+  ASSERT_GE(message.size(), expected.size()) << message;
+  EXPECT_EQ(message.substr(message.size() - expected.size()), expected);
 }
 
 // The level's set "yard": one room, one light and one breaker, each with its name; the

@@ -250,7 +250,7 @@ TEST_F(CCinematTest, AnEmptyEntryOrAFailingEventFailsTheSetUp) {
   SLevelWriterCinemat failing = cinematWith(1.0f, {testEvent("a", 0, 1), testEvent("b", 0, 1)});
   failing.events[1].properties.push_back({"setupOk", "0"});
   // The level plays without the cinematic: its list of warnings names it, with the event's
-  // reason where it gives one.
+  // reason where it gives one, and a restart in place does not name it again.
   const struct {
     const SLevelWriterCinemat& text;
     const char* szError;
@@ -268,6 +268,13 @@ TEST_F(CCinematTest, AnEmptyEntryOrAFailingEventFailsTheSetUp) {
     ASSERT_EQ(warnings.getCount(), 1);
     EXPECT_EQ(std::string(warnings.get(0)), std::string("Cinemat Intro\t") + c.szError + ": it cannot play");
     EXPECT_TRUE(game().getCinemat(0)->m_setupFailed);
+    // A restart in place fails it again without warning of it twice.
+    game().m_bRestartInPlace = true;
+    CStrList restartErrors, restartWarnings;
+    EXPECT_FALSE(game().setupCinemats(restartErrors, restartWarnings));
+    game().m_bRestartInPlace = false;
+    EXPECT_EQ(restartErrors.getCount(), 1);
+    EXPECT_EQ(restartWarnings.getCount(), 0) << restartWarnings.get(0);
     game().unloadLevel();
   }
   ASSERT_NE(loaded(cinematWith(1.0f, {testEvent("a", 0, 1)})), nullptr);

@@ -22,6 +22,7 @@ TEST(VectorMovieText, AFaultNamesItsLineAndReason) {
       {"label 2 x\n", "line 1: frame out of the clip's frames (give frames first)"},
       {"text t \"unclosed\n", "line 1: a text without its closing quote"},
       {"component grid\n", "line 1: expected component list|tilelist|stepper|slider|dialog|scrollbar"},
+      {"component tilelist icons Mark\n", "line 1: 'icons' needs a symbol and a property"},
       {"place a\n", "line 1: expected place <instance> <Symbol>"},
   };
   for (const auto& c : cases) {
