@@ -24,25 +24,33 @@ bool channelConnected(int32_t channel, uint32_t* devType) {
 // The option names one script, or several separated by commas that play one after the
 // other (the menus' script, then what is played in the level they lead to). bKeep appends
 // their frames; else they are only checked.
-void readScriptOption(bool bKeep) {
-  const char* paths = OSHostGetOption("padscript", nullptr);
-  if (!paths || !*paths) return;
+bool readScripts(const char* paths, bool bKeep, std::string& need) {
+  if (!*paths) return true;
   std::string list(paths);
   size_t start = 0;
   while (start <= list.size()) {
     const size_t comma = list.find(',', start);
     const std::string path = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    // A run asked to follow a script it cannot follow would play something else: it ends.
     char error[256];
     const bool bRead = bKeep ? PADHostLoadScript(path.c_str(), error, sizeof error)
                              : PADHostCheckScript(path.c_str(), error, sizeof error);
     if (!bRead) {
-      OSHostRefuseOption("padscript", paths, error);
-      return;
+      need = error;
+      return false;
     }
     if (comma == std::string::npos) break;
     start = comma + 1;
   }
+  return true;
+}
+
+// A run asked to follow a script it cannot follow would play something else: it ends.
+void readScriptOption(bool bKeep) {
+  const char* paths = OSHostGetOption("padscript", nullptr, [](const char* value, std::string& need) {
+    return readScripts(value, false, need);
+  });
+  std::string need;
+  if (paths && bKeep && !readScripts(paths, true, need)) OSHostRefuseOption("padscript", paths, need.c_str());
 }
 
 }  // namespace
