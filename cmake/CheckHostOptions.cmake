@@ -85,7 +85,7 @@ set(rows
   "-|--warnings=2|2|host option --warnings=2: is a switch: needs 0 or 1"
   "-|--warnings=yes|2|host option --warnings=yes: is a switch: needs 0 or 1"
   "GAME_WARNINGS=yes|--frames=2|2|host option --warnings=yes: is a switch: needs 0 or 1"
-  "-|--help|0|^usage: game \\[--name=value \\.\\.\\.\\][^\n]*\n  --aspect-ratio=N +the console's aspect ratio[^\n]*\n(  --[^\n]*\n)*  --frames=N +stop after N presented frames \\(default 60\\)\n(  --[^\n]*\n)*  --warnings\\[=0.1\\] +1 sends the warning channel to stderr\nRead from the environment only[^\n]*\n  GAME_MEM1_MIB=N +[^\n]*\n  GAME_MEM2_MIB=N +[^\n]*\n(  GAME_[^\n]*\n)*The run ends with status 0 [^$]*fatal stop, 2 over an option[^$]*3 when a level[^\n]*\n$"
+  "-|--help|0|^usage: game \\[--name=value \\.\\.\\.\\][^\n]*\n  --aspect-ratio=N +the console's aspect ratio[^\n]*\n(  --[^\n]*\n)*  --frames=N +stop after N presented frames \\(default 60\\)\n(  --[^\n]*\n)*  --warnings\\[=0.1\\] +1 sends the warning channel to stderr\nRead from the environment only[^\n]*\n  GAME_MEM1_MIB=N +[^\n]*\n  GAME_MEM2_MIB=N +[^\n]*\n(  GAME_[^\n]*\n)*The run ends with status 0 [^$]*fatal stop, 2 over an option[^$]*3 when a level[^\n]*could not load or the disc's command file\n\\(autorun\\.txt\\) is at fault\\.\n$"
   "GAME_MEM1_MIB=32|--language=9|0|Presented 2 frames")
 foreach(row IN LISTS rows)
   string(REPLACE "|" ";" fields "${row}")

@@ -91,7 +91,7 @@ void OSHostSetResetButton(bool held);
 void OSHostPressPowerButton();
 
 // A run that could not do what it was asked (a level it was asked to play that would not
-// load): the reason goes to stderr at once, under "*** run failed (status 3) ***", the run
+// load, a command file at fault): the reason goes to stderr at once, under "*** run failed (status 3) ***", the run
 // goes on as the game goes on, and the process ends with status 3 where it would have ended
 // with 0. OSHostRunStatus is that status, 0 or 3: what the program's main returns.
 const int kOSHostRunFailedStatus = 3;
