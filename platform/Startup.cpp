@@ -185,7 +185,7 @@ int runOnHost(int hostArgc, char** hostArgv, int (*pfnProgram)(int, char**)) {
   readConsoleSettings();
   checkDevOutputFolder();
   // A script the run cannot follow is refused before the game writes anything (its save
-  // file into the flash memory); the remotes' library loads it at its start.
+  // file into the flash memory); the remotes' library plays what this read at its start.
   PADHostCheckScriptOption();
 
   OSReport("Starting up the application...\n");
