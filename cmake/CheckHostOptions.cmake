@@ -53,6 +53,12 @@ set(rows
   "-|--shots= --shots=${SCRATCH}/shots|2|host option --shots=: needs its value, as --shots=DIR"
   "GAME_FRAMES=abc|--frames=1|2|host option --frames=abc: needs a whole number from 0 to 2147483647, in decimal"
   "GAME_WARNINGS=yes|--warnings=0|2|host option --warnings=yes: is a switch: needs 0 or 1"
+  "-|--tv-format=9 --tv-format=0|2|host option --tv-format=9: needs 0 \\(NTSC\\), 1 \\(PAL\\), 2 \\(MPAL\\) or 5 \\(EURGB60\\)"
+  "GAME_TV_FORMAT=3|--tv-format=1|2|host option --tv-format=3: needs 0 \\(NTSC\\), 1 \\(PAL\\), 2 \\(MPAL\\) or 5 \\(EURGB60\\)"
+  "-|--clock=bogus --clock=real|2|host option --clock=bogus: needs \"real\" or \"manual\""
+  "GAME_CLOCK=bogus|--frames=2|2|host option --clock=bogus: needs \"real\" or \"manual\""
+  "-|--disc=${SCRATCH}/no/such/disc --disc=${DISC}|2|host option --disc=.*no/such/disc: needs a directory that exists"
+  "-|--padscript=${SCRATCH}/no/such.pad --padscript=${DISC}/input/continue.pad --nand=${SCRATCH}/refused-nand|2|host option --padscript=.*no/such.pad: cannot open"
   "-|--autorun=1 --level=sample.lvl --output=${SCRATCH}/level-output|2|host option --level=sample.lvl: is for the plain run, and the disc's command file"
   "GAME_MEM1_MIB=abc|--frames=2|2|host setting GAME_MEM1_MIB=abc: needs a whole number of MiB from 24 to 256"
   "GAME_MEM1_MIB=0|--frames=2|2|host setting GAME_MEM1_MIB=0: needs a whole number of MiB from 24 to 256"
@@ -79,7 +85,7 @@ set(rows
   "-|--warnings=2|2|host option --warnings=2: is a switch: needs 0 or 1"
   "-|--warnings=yes|2|host option --warnings=yes: is a switch: needs 0 or 1"
   "GAME_WARNINGS=yes|--frames=2|2|host option --warnings=yes: is a switch: needs 0 or 1"
-  "-|--help|0|^usage: game \\[--name=value \\.\\.\\.\\][^\n]*\n  --aspect-ratio=N +the console's aspect ratio[^\n]*\n(  --[^\n]*\n)*  --frames=N +stop after N presented frames \\(default 60\\)\n(  --[^\n]*\n)*  --warnings\\[=0.1\\] +1 sends the warning channel to stderr\nRead from the environment only[^\n]*\n  GAME_MEM1_MIB=N +[^\n]*\n  GAME_MEM2_MIB=N +[^\n]*\n(  GAME_[^\n]*\n)*The run ends with status 0 [^$]*fatal stop, 2 over an option[^$]*3 when a level[^\n]*\n$"
+  "-|--help|0|^usage: game \\[--name=value \\.\\.\\.\\][^\n]*\n  --aspect-ratio=N +the console's aspect ratio[^\n]*\n(  --[^\n]*\n)*  --frames=N +stop after N presented frames \\(default 60\\)\n(  --[^\n]*\n)*  --warnings\\[=0.1\\] +1 sends the warning channel to stderr\nRead from the environment only[^\n]*\n  GAME_MEM1_MIB=N +[^\n]*\n  GAME_MEM2_MIB=N +[^\n]*\n(  GAME_[^\n]*\n)*The run ends with status 0 [^$]*fatal stop, 2 over an option[^$]*3 when a level[^\n]*could not load or the disc's command file\n\\(autorun\\.txt\\) is at fault\\.\n$"
   "GAME_MEM1_MIB=32|--language=9|0|Presented 2 frames")
 foreach(row IN LISTS rows)
   string(REPLACE "|" ";" fields "${row}")

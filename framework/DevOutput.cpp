@@ -11,12 +11,12 @@
 #include <unistd.h>
 
 const char* getDevOutputFolder() {
-  const char* folder = OSHostGetOption("output", nullptr);
+  const char* folder = OSHostGetOption("output", nullptr, nullptr);
   return folder && *folder ? folder : ".";
 }
 
 void checkDevOutputFolder() {
-  const char* folder = OSHostGetOption("output", nullptr);
+  const char* folder = OSHostGetOption("output", nullptr, nullptr);
   if (!folder || !*folder) return;
   const char* const kNeed = "needs a folder that exists and can be written";
   struct stat info;

@@ -61,7 +61,8 @@ const char* const kHostHelpNotes =
     "  GAME_FONT_ENCODE=N       the font encoding, as --font-encode\n"
     "The run ends with status 0 when it is over (its frames played, or the game ended), 1 on a\n"
     "fatal stop, 2 over an option it cannot use or a picture or recording that cannot be\n"
-    "written, and 3 when a level it was asked for could not load.\n";
+    "written, and 3 when a level it was asked for could not load or the disc's command file\n"
+    "(autorun.txt) is at fault.\n";
 
 bool gameAllowsReset() { return !gGameBase || gGameBase->canReset(); }
 
@@ -184,7 +185,7 @@ int runOnHost(int hostArgc, char** hostArgv, int (*pfnProgram)(int, char**)) {
   readConsoleSettings();
   checkDevOutputFolder();
   // A script the run cannot follow is refused before the game writes anything (its save
-  // file into the flash memory); the remotes' library loads it at its start.
+  // file into the flash memory); the remotes' library plays what this read at its start.
   PADHostCheckScriptOption();
 
   OSReport("Starting up the application...\n");

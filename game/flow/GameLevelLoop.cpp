@@ -59,6 +59,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 OSThread* loadThread = nullptr;
 bool loadThreadActive = false;
@@ -119,15 +120,16 @@ bool levelLoopAutorunAllowed() { return OSHostGetOptionIntInRange("autorun", 1, 
 // The level the plain run plays (--level): a file the disc's "world" folder holds, named
 // without a folder, or the run ends at once with the reason.
 const char* levelLoopPlainRunLevel() {
-  const char* level = OSHostGetOption("level", nullptr);
-  if (level == nullptr) return "sample.lvl";
-  SFileInfo info;
-  std::memset(&info, 0, sizeof info);
-  const bool bPlainName = level[0] != '\0' && std::strpbrk(level, "/\\:") == nullptr;
-  if (bPlainName) info.setName("world", level);
-  if (!bPlainName || info.name[0] == 0 || !getFileInfo(&info))
-    OSHostRefuseOption("level", level, "needs a level file of the disc's \"world\" folder");
-  return level;
+  const char* level = OSHostGetOption("level", nullptr, [](const char* value, std::string& need) {
+    SFileInfo info;
+    std::memset(&info, 0, sizeof info);
+    const bool bPlainName = value[0] != '\0' && std::strpbrk(value, "/\\:") == nullptr;
+    if (bPlainName) info.setName("world", value);
+    if (bPlainName && info.name[0] != 0 && getFileInfo(&info)) return true;
+    need = "needs a level file of the disc's \"world\" folder";
+    return false;
+  });
+  return level ? level : "sample.lvl";
 }
 
 // The loading thread's body: draws the loading screen every 1/30 s while it holds the
@@ -173,7 +175,7 @@ void CGame::checkLevelOptions() {
   // The command file names the levels it plays: a level asked for beside it would be
   // dropped without a word. Refused before the command file starts, whose recovery file
   // would otherwise have the next run in the output folder skip its first line.
-  if (levelLoopAutorunAllowed() && OSHostGetOption("level", nullptr) != nullptr && isAutorunFileOnDisc())
+  if (levelLoopAutorunAllowed() && OSHostGetOption("level", nullptr, nullptr) != nullptr && isAutorunFileOnDisc())
     OSHostRefuseOption("level", szPlainRunLevel,
                        "is for the plain run, and the disc's command file autorun.txt runs: give --autorun=0 with it");
 }

@@ -96,12 +96,13 @@ std::string executableFolder() {
 }
 
 std::string defaultRoot() {
-  const char* option = OSHostGetOption("disc", nullptr);
-  if (option && *option) {
-    // A disc that is not there ends the run: every read would fail later, far from why.
-    if (!isDirectory(option)) OSHostRefuseOption("disc", option, "needs a directory that exists");
-    return option;
-  }
+  // A disc that is not there ends the run: every read would fail later, far from why.
+  const char* option = OSHostGetOption("disc", nullptr, [](const char* value, std::string& need) {
+    if (!*value || isDirectory(value)) return true;
+    need = "needs a directory that exists";
+    return false;
+  });
+  if (option && *option) return option;
   std::string folder = executableFolder();
   for (const std::string& candidate : {folder + "/disc", folder + "/../disc"})
     if (isDirectory(candidate)) return candidate;

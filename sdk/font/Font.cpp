@@ -43,7 +43,7 @@ uint16_t OSGetFontEncode() {
     // the command line later cannot change it, and is refused rather than ignored.
     s_nEncodeOptions = OSHostOptionsGeneration();
     if (OSHostGetOptionIntInRange("font-encode", 0, 0, 1) != s_encode)
-      OSHostRefuseOption("font-encode", OSHostGetOption("font-encode", ""),
+      OSHostRefuseOption("font-encode", OSHostGetOption("font-encode", "", nullptr),
                          "is read before the command line: give it in the environment, as GAME_FONT_ENCODE");
   }
   return static_cast<uint16_t>(s_encode);

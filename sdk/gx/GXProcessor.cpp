@@ -158,7 +158,7 @@ void writeTraceNote(const SGXFrameRecord& frame, size_t i) {
 void writeTraceLine(const SGXFrameRecord& frame) {
   if (!s_bTraceOptionRead) {
     s_bTraceOptionRead = true;
-    const char* path = OSHostGetOption("gx-trace", nullptr);
+    const char* path = OSHostGetOption("gx-trace", nullptr, nullptr);
     if (path != nullptr && s_poTrace == nullptr) {
       s_poTrace = fopen(path, "w");
       if (s_poTrace == nullptr) OSHostRefuseOption("gx-trace", path, "needs a file that can be written");
@@ -181,7 +181,7 @@ void writeTraceLine(const SGXFrameRecord& frame) {
   // A file that takes the opening but not the lines (a full disc, /dev/full) would lose
   // the trace without a word.
   if (fflush(s_poTrace) != 0 || ferror(s_poTrace)) {
-    const char* path = OSHostGetOption("gx-trace", "");
+    const char* path = OSHostGetOption("gx-trace", "", nullptr);
     OSHostRefuseOption("gx-trace", path, "needs a file that can be written: its lines could not be written");
   }
 }

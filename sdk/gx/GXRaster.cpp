@@ -1085,14 +1085,14 @@ void init() {
   // Read whether or not pictures are asked for, so that a value the run cannot use is
   // refused in every run.
   const int every = OSHostGetOptionIntInRange("shot-every", 1, 1, INT32_MAX);
-  const char* shots = OSHostGetOption("shots", nullptr);
+  const char* shots = OSHostGetOption("shots", nullptr, nullptr);
   if (shots != nullptr && *shots != '\0' && !GXHostSetShots(shots, every))
     OSHostRefuseOption("shots", shots, "needs a folder that exists or can be made, and can be written");
-  if (OSHostGetOption("gx-threads", nullptr) != nullptr) {
+  if (OSHostGetOption("gx-threads", nullptr, nullptr) != nullptr) {
     const int threads = OSHostGetOptionIntInRange("gx-threads", 1, 1, kMaxFillThreads);
     if (threads != fillThreads()) setFillThreads(threads);
   }
-  const char* recording = OSHostGetOption("gx-record", nullptr);
+  const char* recording = OSHostGetOption("gx-record", nullptr, nullptr);
   if (recording != nullptr && *recording != '\0' && !g_bRecording) {
     std::string error;
     if (!GXHostRecordRaster(recording, error)) OSHostRefuseOption("gx-record", recording, "needs a file that can be written");

@@ -72,7 +72,7 @@ bool s_bReading = false;
 bool s_bWorkerStarted = false;
 
 std::string defaultNandRoot() {
-  const char* option = OSHostGetOption("nand", nullptr);
+  const char* option = OSHostGetOption("nand", nullptr, nullptr);
   if (option && *option) return option;
   const char* data = getenv("XDG_DATA_HOME");
   if (data && *data) return std::string(data) + "/game/nand";
@@ -85,7 +85,8 @@ std::string hostPathOf(const std::string& nandPath) { return s_nandRoot + nandPa
 // Caller holds s_nandLock.
 void readyLocked() {
   if (s_bReady) return;
-  const char* option = OSHostGetOption("nand", nullptr);
+  // Checked by making the folder, so only the value in use is: one behind it is not made.
+  const char* option = OSHostGetOption("nand", nullptr, nullptr);
   const bool bFromOption = s_nandRoot.empty() && option && *option;
   if (s_nandRoot.empty()) s_nandRoot = defaultNandRoot();
   std::error_code error;

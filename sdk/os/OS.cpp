@@ -23,8 +23,8 @@ std::vector<std::pair<std::string, std::string>>& options() {
 }
 
 // The values of options that another value stands in front of: an earlier one of an option
-// the command line gives again, and the environment's of one the command line gives. Each is
-// checked as the value in use is: a bad one ends the run whatever stands in front of it.
+// the command line gives again, and the environment's of one the command line gives. The
+// lookup puts each through the reader's rule as it does the value in use.
 std::vector<std::pair<std::string, std::string>>& shadowedOptions() {
   static std::vector<std::pair<std::string, std::string>> s_shadowed;
   return s_shadowed;
@@ -65,9 +65,12 @@ void DCFlushRange(void* start, uint32_t length) {
 }
 
 void OSInit() {
-  const char* clock = OSHostGetOption("clock", nullptr);
+  const char* clock = OSHostGetOption("clock", nullptr, [](const char* value, std::string& need) {
+    if (std::strcmp(value, "real") == 0 || std::strcmp(value, "manual") == 0) return true;
+    need = "needs \"real\" or \"manual\"";
+    return false;
+  });
   if (!clock || std::strcmp(clock, "real") == 0) return;
-  if (std::strcmp(clock, "manual") != 0) OSHostRefuseOption("clock", clock, "needs \"real\" or \"manual\"");
   // From the console's power-on, not from however long the host took to get here: the
   // random seed and the retrace's phase are read from the clock. (The start-up stamp read
   // before this is only kept, never measured from.)
@@ -172,16 +175,16 @@ void OSHostSetOptions(int argc, char** argv, const SOSHostOption* known, int kno
   // checked now, from the command line or the environment. So is an empty value: read as
   // no option at all, it would leave the run on the default folder or file without a word.
   for (int k = 0; k < knownCount; ++k) {
-    std::vector<std::string> values = shadowedValues(known[k].szName);
-    if (const char* value = OSHostGetOption(known[k].szName, nullptr)) values.emplace_back(value);
-    for (const std::string& value : values) {
-      if (!known[k].szValue && value != "0" && value != "1")
-        OSHostRefuseOption(known[k].szName, value.c_str(), "is a switch: needs 0 or 1 (given bare, 1)");
-      if (known[k].szValue && value.empty()) {
-        const std::string need = std::string("needs its value, as --") + known[k].szName + "=" + known[k].szValue;
-        OSHostRefuseOption(known[k].szName, value.c_str(), need.c_str());
-      }
-    }
+    const SOSHostOption& option = known[k];
+    OSHostGetOption(option.szName, nullptr, [&option](const char* value, std::string& need) {
+      if (!option.szValue && std::strcmp(value, "0") != 0 && std::strcmp(value, "1") != 0)
+        need = "is a switch: needs 0 or 1 (given bare, 1)";
+      else if (option.szValue && !*value)
+        need = std::string("needs its value, as --") + option.szName + "=" + option.szValue;
+      else
+        return true;
+      return false;
+    });
   }
 }
 
@@ -217,10 +220,16 @@ void setOption(const char* name, const char* value) {
 
 }  // namespace
 
-const char* OSHostGetOption(const char* name, const char* fallback) {
-  if (const char* given = givenOption(name)) return given;
-  const char* value = environmentOption(name);
-  return value ? value : fallback;
+const char* OSHostGetOption(const char* name, const char* fallback, const OSHostOptionRule& rule) {
+  const char* value = givenOption(name);
+  if (!value) value = environmentOption(name);
+  if (!value || !rule) return value ? value : fallback;
+  std::vector<std::string> values = shadowedValues(name);
+  values.emplace_back(value);
+  std::string need;
+  for (const std::string& given : values)
+    if (!rule(given.c_str(), need)) OSHostRefuseOption(name, given.c_str(), need.c_str());
+  return value;
 }
 
 uint32_t OSHostOptionsGeneration() { return s_nOptionsGeneration.load(std::memory_order_acquire); }
@@ -242,21 +251,17 @@ bool OSHostReadDecimal(const char* text, int64_t highest, int64_t* value) {
 int OSHostGetOptionInt(const char* name, int fallback) { return OSHostGetOptionIntInRange(name, fallback, 0, INT32_MAX); }
 
 int OSHostGetOptionIntInRange(const char* name, int fallback, int lowest, int highest) {
-  const char* text = OSHostGetOption(name, nullptr);
-  if (!text) return fallback;
   // The range the option takes is what it needs, whatever is wrong with the value: a sign,
-  // a letter or a number past it.
+  // a letter or a number past it. The value in use is read last, so its number is the one kept.
   int64_t value = 0;
-  std::vector<std::string> values = shadowedValues(name);
-  values.emplace_back(text);
-  for (const std::string& given : values) {
-    if (!OSHostReadDecimal(given.c_str(), highest, &value) || value < lowest) {
-      char need[96];
-      std::snprintf(need, sizeof need, "needs a whole number from %d to %d, in decimal", lowest, highest);
-      OSHostRefuseOption(name, given.c_str(), need);
-    }
-  }
-  return static_cast<int>(value);
+  const char* text = OSHostGetOption(name, nullptr, [&](const char* given, std::string& need) {
+    if (OSHostReadDecimal(given, highest, &value) && value >= lowest) return true;
+    char range[96];
+    std::snprintf(range, sizeof range, "needs a whole number from %d to %d, in decimal", lowest, highest);
+    need = range;
+    return false;
+  });
+  return text ? static_cast<int>(value) : fallback;
 }
 
 void OSHostRefuseOption(const char* name, const char* value, const char* need) {

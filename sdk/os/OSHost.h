@@ -5,6 +5,9 @@
 
 #include "sdk/os/OS.h"
 
+#include <functional>
+#include <string>
+
 // Host options, given on the command line as --name=value, or in the environment as
 // GAME_NAME=value (the only way for what is read before main runs). Stand-ins read them by
 // name. Each option the command line may give is one of the known options (knownCount of
@@ -22,7 +25,18 @@ struct SOSHostOption {
 void OSHostSetOptions(int argc, char** argv, const SOSHostOption* known, int knownCount);
 // Text --help prints after the options (settings read elsewhere, exit statuses); none by default.
 void OSHostSetHelpNotes(const char* szNotes);
-const char* OSHostGetOption(const char* name, const char* fallback);
+// What a reader takes of an option's value: true, or false with what the option needs (the
+// refusal's reason).
+using OSHostOptionRule = std::function<bool(const char* value, std::string& need)>;
+// The option's value in use, or the fallback when it is not given. Every value given goes
+// through the reader's rule, not only the one in use: first those another value stands in
+// front of (an earlier one of an option the command line gives again, the environment's of
+// one the command line gives), then the one in use; the first it refuses ends the run through
+// OSHostRefuseOption, so a bad value ends it whatever stands in front of it. Each reader
+// names its rule here, so none can leave the values behind unchecked; an empty rule takes
+// any text, for a reader whose check makes something (a folder, a file) and so can be made
+// only of the value in use.
+const char* OSHostGetOption(const char* name, const char* fallback, const OSHostOptionRule& rule);
 // The option as a whole number written in decimal, 0 to 2147483647 (no sign, no leading
 // zero, nothing after it); the fallback when the option is not given. Any other value ends
 // the run through OSHostRefuseOption.
@@ -77,7 +91,7 @@ void OSHostSetResetButton(bool held);
 void OSHostPressPowerButton();
 
 // A run that could not do what it was asked (a level it was asked to play that would not
-// load): the reason goes to stderr at once, under "*** run failed (status 3) ***", the run
+// load, a command file at fault): the reason goes to stderr at once, under "*** run failed (status 3) ***", the run
 // goes on as the game goes on, and the process ends with status 3 where it would have ended
 // with 0. OSHostRunStatus is that status, 0 or 3: what the program's main returns.
 const int kOSHostRunFailedStatus = 3;

@@ -260,6 +260,12 @@ bool CPadScript::append(const SPadHostFrame& frame, int32_t count) {
   return true;
 }
 
+bool CPadScript::append(const CPadScript& other) {
+  if (!reserve(other.m_nEnd - other.m_nFirst)) return false;
+  for (int32_t run = other.m_nFirst; run < other.m_nEnd; ++run) append(other.m_poRuns[run].oFrame, other.m_poRuns[run].nCount);
+  return true;
+}
+
 SPadHostFrame CPadScript::takeFront() {
   SPadScriptRun& run = m_poRuns[m_nFirst];
   SPadHostFrame frame = run.oFrame;
@@ -282,27 +288,34 @@ int PADHostQueuedFrames() {
   return frames > INT32_MAX ? INT32_MAX : static_cast<int>(frames);
 }
 
-bool PADHostParseScript(const char* text, char* error, int errorSize) {
-  if (!text) {
-    setError(error, errorSize, "no script");
-    return false;
-  }
+namespace {
+
+// Parses the script and appends its frames to queue; with no queue it is only checked.
+bool parseScriptInto(const char* text, CPadScript* queue, char* error, int errorSize) {
   int lines = 0;
   long frames = 0;
   // Checked whole first, so a bad line appends nothing; then room for every line is
   // made at once, so the appending cannot fail halfway.
   if (!parseScript(text, nullptr, &lines, &frames, error, errorSize)) return false;
-  if (!padState().oScript.reserve(lines)) {
+  if (!queue) return true;
+  if (!queue->reserve(lines)) {
     setError(error, errorSize, "no memory for %d lines of frames", lines);
     return false;
   }
-  return parseScript(text, &padState().oScript, &lines, &frames, error, errorSize);
+  return parseScript(text, queue, &lines, &frames, error, errorSize);
 }
 
-namespace {
+}  // namespace
 
-// Reads the script file; bKeep appends its frames, else it is only checked.
-bool readScriptFile(const char* path, bool bKeep, char* error, int errorSize) {
+bool PADHostParseScript(const char* text, char* error, int errorSize) {
+  if (!text) {
+    setError(error, errorSize, "no script");
+    return false;
+  }
+  return parseScriptInto(text, &padState().oScript, error, errorSize);
+}
+
+bool padReadScriptFile(const char* path, CPadScript* queue, char* error, int errorSize) {
   // Not blocking: a FIFO or a device would otherwise hold the run at the opening, before
   // it can be refused as no file.
   int fd = path ? open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY) : -1;
@@ -338,22 +351,17 @@ bool readScriptFile(const char* path, bool bKeep, char* error, int errorSize) {
   bool ok = false;
   if (got != size) setError(error, errorSize, "cannot read '%.200s'", path);
   else if (std::memchr(text, 0, got) != nullptr) setError(error, errorSize, "'%.200s' is not text", path);
-  else if (bKeep) ok = PADHostParseScript(text, error, errorSize);
-  else {
-    int lines = 0;
-    long frames = 0;
-    ok = parseScript(text, nullptr, &lines, &frames, error, errorSize);
-  }
+  else ok = parseScriptInto(text, queue, error, errorSize);
   delete[] text;
   return ok;
 }
 
-}  // namespace
-
-bool PADHostLoadScript(const char* path, char* error, int errorSize) { return readScriptFile(path, true, error, errorSize); }
+bool PADHostLoadScript(const char* path, char* error, int errorSize) {
+  return padReadScriptFile(path, &padState().oScript, error, errorSize);
+}
 
 bool PADHostCheckScript(const char* path, char* error, int errorSize) {
-  return readScriptFile(path, false, error, errorSize);
+  return padReadScriptFile(path, nullptr, error, errorSize);
 }
 
 void PADHostConnect(int32_t channel, uint32_t devType) {

@@ -44,9 +44,10 @@ bool PADHostParseScript(const char* text, char* error, int errorSize);
 bool PADHostLoadScript(const char* path, char* error, int errorSize);
 // The same checks of a script file, appending nothing.
 bool PADHostCheckScript(const char* path, char* error, int errorSize);
-// Checks the scripts the host option --padscript names as the library's start loads them,
-// and ends the run over one it cannot follow: at the host's start, before the game writes
-// anything (its save file into the flash memory).
+// Reads the scripts the host option --padscript names and ends the run over one it cannot
+// follow: at the host's start, before the game writes anything (its save file into the
+// flash memory). Their frames are kept for the library's start (WPADInit), which reads
+// the scripts itself only where this did not run or the options changed since.
 void PADHostCheckScriptOption();
 
 // A remote on channel 1 to 3 (0 takes its connection from the frames).

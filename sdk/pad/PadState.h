@@ -29,6 +29,8 @@ class CPadScript {
   bool reserve(int32_t runs);
   // Appends count (at least 1) copies; false, changing nothing, when there is no room.
   bool append(const SPadHostFrame& frame, int32_t count);
+  // Appends every frame other holds; false, changing nothing, when there is no room.
+  bool append(const CPadScript& other);
   bool empty() const { return m_nFrames == 0; }
   int64_t frames() const { return m_nFrames; }
   // The first queued frame, taken off the queue. Not on an empty queue.
@@ -64,6 +66,12 @@ struct SPadState {
   void* poWorkMemory = nullptr;
 
   CPadScript oScript;
+  // The scripts --padscript names, read by the host's start-up check for the library's start
+  // (WPADInit), with the options' count when they were read: a change of the options since
+  // has them read again.
+  CPadScript oOptionScript;
+  bool bOptionScriptRead = false;
+  uint32_t nOptionScriptGeneration = 0;
   SPadHostFrame oHold;
   SPadHostFrame oCurrent;  // the frame of the last read; channel 0's connection
   std::thread::id oFrameThread;  // the thread whose reads take scripted frames (KPADInit's)
@@ -80,3 +88,6 @@ struct SPadState {
 
 SPadState& padState();
 bool padValidChannel(int32_t channel);
+// Reads and parses the script file, as PADHostLoadScript does, appending its frames to queue;
+// with no queue it is only checked.
+bool padReadScriptFile(const char* path, CPadScript* queue, char* error, int errorSize);

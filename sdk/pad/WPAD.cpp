@@ -5,6 +5,7 @@
 #include "sdk/pad/PADHost.h"
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -22,32 +23,41 @@ bool channelConnected(int32_t channel, uint32_t* devType) {
 }
 
 // The option names one script, or several separated by commas that play one after the
-// other (the menus' script, then what is played in the level they lead to). bKeep appends
-// their frames; else they are only checked.
-void readScriptOption(bool bKeep) {
-  const char* paths = OSHostGetOption("padscript", nullptr);
-  if (!paths || !*paths) return;
+// other (the menus' script, then what is played in the level they lead to): their frames,
+// appended to queue; false with the reason in need.
+bool readScripts(const char* paths, CPadScript* queue, std::string& need) {
+  if (!*paths) return true;
   std::string list(paths);
   size_t start = 0;
   while (start <= list.size()) {
     const size_t comma = list.find(',', start);
     const std::string path = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    // A run asked to follow a script it cannot follow would play something else: it ends.
     char error[256];
-    const bool bRead = bKeep ? PADHostLoadScript(path.c_str(), error, sizeof error)
-                             : PADHostCheckScript(path.c_str(), error, sizeof error);
-    if (!bRead) {
-      OSHostRefuseOption("padscript", paths, error);
-      return;
+    if (!padReadScriptFile(path.c_str(), queue, error, sizeof error)) {
+      need = error;
+      return false;
     }
     if (comma == std::string::npos) break;
     start = comma + 1;
   }
+  return true;
 }
 
 }  // namespace
 
-void PADHostCheckScriptOption() { readScriptOption(false); }
+void PADHostCheckScriptOption() {
+  // A run asked to follow a script it cannot follow would play something else: it ends.
+  // Every value given is read; the one in use, read last, is what is kept.
+  CPadScript parsed;
+  OSHostGetOption("padscript", nullptr, [&parsed](const char* value, std::string& need) {
+    parsed = CPadScript();
+    return readScripts(value, &parsed, need);
+  });
+  SPadState& state = padState();
+  state.oOptionScript = std::move(parsed);
+  state.bOptionScriptRead = true;
+  state.nOptionScriptGeneration = OSHostOptionsGeneration();
+}
 
 SPadState& padState() {
   static SPadState s_state;
@@ -69,7 +79,11 @@ void WPADInit() {
   state.poWorkMemory = state.poAlloc(kWorkMemorySize);
   if (!state.poWorkMemory) return;
   state.bWPADReady = true;
-  readScriptOption(true);
+  if (!state.bOptionScriptRead || state.nOptionScriptGeneration != OSHostOptionsGeneration()) PADHostCheckScriptOption();
+  if (!state.oScript.append(state.oOptionScript))
+    OSHostRefuseOption("padscript", OSHostGetOption("padscript", "", nullptr), "no memory for its frames");
+  state.oOptionScript = CPadScript();
+  state.bOptionScriptRead = false;
 }
 
 int32_t WPADGetStatus() {

@@ -6,6 +6,7 @@
 #include "sdk/os/OSInterrupt.h"
 
 #include <atomic>
+#include <string>
 
 namespace {
 
@@ -141,13 +142,16 @@ uint32_t VIGetNextField() {
 
 // Each setting takes the values the console's can have; any other ends the run.
 uint32_t VIGetTvFormat() {
-  const char* text = OSHostGetOption("tv-format", nullptr);
-  if (!text) return VI_NTSC;
+  // The value in use is read last, so its format is the one kept.
   int64_t format = 0;
-  if (!OSHostReadDecimal(text, VI_EURGB60, &format) ||
-      (format != VI_NTSC && format != VI_PAL && format != VI_MPAL && format != VI_EURGB60))
-    OSHostRefuseOption("tv-format", text, "needs 0 (NTSC), 1 (PAL), 2 (MPAL) or 5 (EURGB60)");
-  return static_cast<uint32_t>(format);
+  const char* text = OSHostGetOption("tv-format", nullptr, [&format](const char* value, std::string& need) {
+    if (OSHostReadDecimal(value, VI_EURGB60, &format) &&
+        (format == VI_NTSC || format == VI_PAL || format == VI_MPAL || format == VI_EURGB60))
+      return true;
+    need = "needs 0 (NTSC), 1 (PAL), 2 (MPAL) or 5 (EURGB60)";
+    return false;
+  });
+  return text ? static_cast<uint32_t>(format) : static_cast<uint32_t>(VI_NTSC);
 }
 
 uint32_t VIGetDTVStatus() { return static_cast<uint32_t>(OSHostGetOptionIntInRange("dtv", 0, 0, 1)); }

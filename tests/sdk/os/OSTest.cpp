@@ -1,5 +1,6 @@
 #include "sdk/os/OS.h"
 #include "sdk/os/OSHost.h"
+#include "sdk/vi/VI.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +22,8 @@ TEST(OSHostOptions, CommandLineThenEnvironment) {
   char program[] = "game", disc[] = "--disc=some/where", flag[] = "--verbose";
   char* args[] = {program, disc, flag};
   OSHostSetOptions(3, args, kTestOptions, 2);
-  EXPECT_STREQ(OSHostGetOption("disc", nullptr), "some/where");
-  EXPECT_STREQ(OSHostGetOption("verbose", nullptr), "1");
+  EXPECT_STREQ(OSHostGetOption("disc", nullptr, nullptr), "some/where");
+  EXPECT_STREQ(OSHostGetOption("verbose", nullptr, nullptr), "1");
 
   setenv("GAME_SOME_NUMBER", "20", 1);
   EXPECT_EQ(OSHostGetOptionInt("some-number", 7), 20);
@@ -97,18 +98,22 @@ TEST(OSHostOptionsDeathTest, ASwitchFromTheEnvironmentIsCheckedAtOnce) {
       },
       ::testing::ExitedWithCode(2), "host option --verbose=yes: is a switch");
   OSHostSetOptions(2, args, kTestOptions, 2);
-  EXPECT_STREQ(OSHostGetOption("verbose", nullptr), "0");
+  EXPECT_STREQ(OSHostGetOption("verbose", nullptr, nullptr), "0");
   OSHostSetOption("verbose", nullptr);
 }
 
 // Every value given is checked, not only the one in use: an earlier value of an option the
-// command line gives again, and the environment's value of one the command line gives.
-// Good values behind good ones are taken, the last given in use.
+// command line gives again, and the environment's value of one the command line gives;
+// whatever the reader, a number's, the video standard's or the clock's. Good values behind
+// good ones are taken, the last given in use.
 TEST(OSHostOptionsDeathTest, EveryValueGivenIsCheckedNotOnlyTheOneInUse) {
-  const SOSHostOption known[] = {{"frames", "N", "frames"}, {"verbose", nullptr, "1 says more"},
-                                 {"disc", "DIR", "the disc's folder"}};
+  const SOSHostOption known[] = {{"frames", "N", "frames"},
+                                 {"verbose", nullptr, "1 says more"},
+                                 {"disc", "DIR", "the disc's folder"},
+                                 {"tv-format", "N", "the video standard"},
+                                 {"clock", "real|manual", "the clock"}};
   const struct {
-    const char* szEnvironment;  // GAME_FRAMES, GAME_VERBOSE or GAME_DISC's value, or null
+    const char* szEnvironment;  // the value of the variable named next, or null
     const char* szVariable;
     std::vector<std::string> vecArguments;
     const char* szMessage;  // null: taken
@@ -121,8 +126,14 @@ TEST(OSHostOptionsDeathTest, EveryValueGivenIsCheckedNotOnlyTheOneInUse) {
       {"2", "GAME_VERBOSE", {"--verbose=0"}, "host option --verbose=2: is a switch"},
       {nullptr, nullptr, {"--disc=", "--disc=x"}, "host option --disc=: needs its value"},
       {"", "GAME_DISC", {"--disc=x"}, "host option --disc=: needs its value"},
+      {nullptr, nullptr, {"--tv-format=9", "--tv-format=0"}, "host option --tv-format=9: needs 0 \\(NTSC\\)"},
+      {"3", "GAME_TV_FORMAT", {"--tv-format=1"}, "host option --tv-format=3: needs 0 \\(NTSC\\)"},
+      {nullptr, nullptr, {"--clock=bogus", "--clock=real"}, "host option --clock=bogus: needs \"real\" or \"manual\""},
+      {"bogus", "GAME_CLOCK", {"--clock=real"}, "host option --clock=bogus: needs \"real\" or \"manual\""},
       {nullptr, nullptr, {"--frames=5", "--frames=7", "--verbose=0", "--verbose"}, nullptr},
       {"9", "GAME_FRAMES", {"--frames=3"}, nullptr},
+      {nullptr, nullptr, {"--tv-format=1", "--clock=manual", "--clock=real", "--frames=7"}, nullptr},
+      {"5", "GAME_TV_FORMAT", {"--tv-format=2", "--frames=7"}, nullptr},
   };
   for (const auto& c : cases) {
     std::vector<std::string> arguments = {"game"};
@@ -132,16 +143,18 @@ TEST(OSHostOptionsDeathTest, EveryValueGivenIsCheckedNotOnlyTheOneInUse) {
     const int count = static_cast<int>(args.size());
     auto start = [&] {
       if (c.szVariable) setenv(c.szVariable, c.szEnvironment, 1);
-      OSHostSetOptions(count, args.data(), known, 3);
+      OSHostSetOptions(count, args.data(), known, 5);
+      OSInit();
+      VIGetTvFormat();
       return OSHostGetOptionInt("frames", 60);
     };
     if (c.szMessage) {
       EXPECT_EXIT(start(), ::testing::ExitedWithCode(2), c.szMessage) << arguments[1];
       continue;
     }
-    EXPECT_EQ(start(), c.szVariable ? 3 : 7) << arguments[1];
+    EXPECT_EQ(start(), c.szVariable && std::strcmp(c.szVariable, "GAME_FRAMES") == 0 ? 3 : 7) << arguments[1];
     if (c.szVariable) unsetenv(c.szVariable);
-    for (const char* name : {"frames", "verbose", "disc"}) OSHostSetOption(name, nullptr);
+    for (const char* name : {"frames", "verbose", "disc", "tv-format", "clock"}) OSHostSetOption(name, nullptr);
   }
 }
 

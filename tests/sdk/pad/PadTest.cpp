@@ -288,6 +288,45 @@ TEST_F(PadTest, ScriptOptionIsReadWhenTheLibraryStarts) {
   OSHostSetOption("padscript", nullptr);
 }
 
+// The host's start-up check reads the scripts once, and the library's start plays what it
+// read, in order, after frames queued before it: the files are not read again. Options
+// changed after the check are read anew.
+TEST_F(PadTest, TheStartUpCheckReadsTheScriptsTheLibraryPlays) {
+  const auto writeScript = [](char* path, const std::string& text) {
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(fd);
+  };
+  char first[] = "/tmp/padscriptXXXXXX", second[] = "/tmp/padscriptXXXXXX";
+  writeScript(first, "a *2\n");
+  writeScript(second, "b\n");
+  const std::string both = std::string(first) + "," + second;
+  OSHostSetOption("padscript", both.c_str());
+  PADHostCheckScriptOption();
+  EXPECT_EQ(PADHostQueuedFrames(), 0);
+  unlink(first);
+  unlink(second);
+  SPadHostFrame home;
+  home.nButtons = kWPADButtonHome;
+  ASSERT_TRUE(PADHostQueueFrame(home));
+  start();
+  EXPECT_EQ(PADHostQueuedFrames(), 4);
+  for (uint32_t buttons : {kWPADButtonHome, kWPADButtonA, kWPADButtonA, kWPADButtonB})
+    EXPECT_EQ(read().hold, buttons);
+
+  PADHostReset();
+  OSHostSetOption("padscript", nullptr);
+  PADHostCheckScriptOption();
+  char third[] = "/tmp/padscriptXXXXXX";
+  writeScript(third, "b *3\n");
+  OSHostSetOption("padscript", third);
+  start();
+  EXPECT_EQ(PADHostQueuedFrames(), 3);
+  unlink(third);
+  OSHostSetOption("padscript", nullptr);
+}
+
 // A run asked to follow a script it cannot read would play something else: it ends with
 // the reason and a usage error's status. A folder is no script either.
 TEST_F(PadTest, AScriptOptionThatCannotBeReadEndsTheRun) {
