@@ -250,6 +250,8 @@ bool CShotBase::collideWithMe(CCollisionInfo& info) {
 bool CShotBase::getHurt(SDamageInfo& damage) {
   if (m_hActor_GuaranteedTarget.ptr() != nullptr || m_nShotType != eShotType_Homing) return false;
   m_fLifeRemaining = 0.0f;
+  // Shot down is a hit taken: a blow that brings the missile down counts as its striker's hit.
+  damage.damageTaken = true;
   vVFXPlayAndForget(m_szImpactVFX, getWorldPosition(), getOrientation());
   CVexlerChallenge::vPostEvent(c_eTokenSpawnType_ShotDestroyed, this);
   vDie();

@@ -462,9 +462,31 @@ TEST_F(ShotFixture, AMissileDiesFromAnyDamageOtherShotsShrugItOff) {
     EXPECT_EQ(shot->collideWithMe(*query), type != eShotType_Plain) << "only rockets and missiles can be hit";
     SDamageInfo damage;
     EXPECT_EQ(shot->getHurt(damage), type == eShotType_Homing);
+    EXPECT_EQ(damage.damageTaken, type == eShotType_Homing) << "a missile shot down took the hit";
     EXPECT_EQ(shot->isEnabled(), type != eShotType_Homing);
     if (shot->isEnabled()) shot->vDie();
   }
+}
+
+// A missile a blow shoots down took the hit: the blow is its weapon's hit, as one on a crate is.
+TEST_F(ShotFixture, AMeleeBlowThatShootsDownAMissileIsTheWeaponsHit) {
+  page(eWeaponTweakPage_Baton).m_bMelee = true;
+  page(eWeaponTweakPage_Baton).m_fMelee_Damage = 10.0f;
+  page(eWeaponTweakPage_Baton).m_fMelee_Radius = 2.0f;
+  CTestWeapon* weapon = makeWeapon(m_poOwner);
+  ASSERT_NE(weapon, nullptr);
+  const CVector at(0, 0, 1);
+  weapon->setPosEulerAngles(&at, nullptr);
+  SShotInfo info = lane(eShotType_Homing);
+  info.xfMuzzle.setupTranslate(CVector(1, 0, 1));
+  info.vecDirection = CVector(0, 0, 0);
+  info.bCollide = false;
+  CShotBase* shot = fire(info);
+  ASSERT_NE(shot, nullptr);
+  const int hitsBefore = weapon->nGetActs(eActHit);
+  EXPECT_TRUE(weapon->bAttackOnce_Melee(m_poOwner));
+  EXPECT_FALSE(shot->isEnabled()) << "the blow shot it down";
+  EXPECT_EQ(weapon->nGetActs(eActHit) - hitsBefore, 1);
 }
 
 // ---- Life and recycling -----------------------------------------------------------------------
