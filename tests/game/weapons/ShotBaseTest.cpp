@@ -206,6 +206,10 @@ const SHitRow kHitRows[] = {
 TEST_F(ShotFixture, FacingReflectiveWallsTurnTheShotInTurn) {
   for (int room = 0; room < 2; ++room) {
     CShotTestVictim* wall = place(new CShotTestVictim, CVector(10, 0, room == 0 ? 3.0f : -3.0f));
+    // Wide across the lane: a bounce spreads the shot by up to a degree.
+    wall->removeFromBsp();
+    wall->setBoundingBox(CBoundingBox3D(CVector(-3, -3, -0.25f), CVector(3, 3, 0.25f)));
+    wall->insertIntoBsp();
     wall->m_nGround = CShotBase::kGroundReflective;
     wall->m_bWall = true;
     wall->m_nRoom = room;
