@@ -189,12 +189,17 @@ class CPortalSet {
   // Sees each hit first: the copy of the query that found it, the damage copy it may
   // edit, the caller's pointer; false drops the hit.
   typedef bool (*TDamageCallback)(const CCollisionInfo& hit, SDamageInfo* damage, void* user);
+  // Sees what an actor took, after its getHurt: the same copy of the query, the record as
+  // the actor took it (damageTaken set where the hit changed it; the query clears it first),
+  // the caller's pointer. For a caller that counts what its hits did.
+  typedef void (*TDamageTakenCallback)(const CCollisionInfo& hit, const SDamageInfo& dealt, void* user);
   // Deals the damage to every actor whose shape the query touches and to the breakers of
   // the rooms it reaches, each tested with its own copy of the query, so nothing shadows
   // anything. The number of hits delivered: actors whose getHurt said true, and breakers.
-  int damageWorld(CCollisionInfo& query, const SDamageInfo& damage, TDamageCallback callback, void* user);
+  int damageWorld(CCollisionInfo& query, const SDamageInfo& damage, TDamageCallback callback, void* user,
+                  TDamageTakenCallback taken = nullptr);
   int damageWorldRecursive(int node, CCollisionInfo& query, const SDamageInfo& damage, TDamageCallback callback,
-                           void* user);
+                           void* user, TDamageTakenCallback taken = nullptr);
   // The room containing the point, or -1: the partition's leaf, a point on a plane going
   // to the front. A set built in memory without a partition takes the first room (by
   // index) whose bounding box holds the point.
@@ -606,7 +611,7 @@ class CPortalSet {
   bool collideWithBspNodeContents(const SBspNode& node, CCollisionInfo& info);
   bool collideWithBspNodeRoom(const SBspNode& node, CCollisionInfo& info);
   int damageNodeActors(const SBspNode& node, CCollisionInfo& query, const SDamageInfo& damage,
-                       TDamageCallback callback, void* user);
+                       TDamageCallback callback, void* user, TDamageTakenCallback taken);
   int damageNodeRoom(const SBspNode& node, CCollisionInfo& query, const SDamageInfo& damage,
                      TDamageCallback callback, void* user);
   bool loadHeaderBlock(CInStream& stream, String& error);

@@ -93,26 +93,27 @@ SDamageSides damageSidesOfQuery(CCollisionInfo& query, const SBspNode& node) {
 
 }  // namespace
 
-int CPortalSet::damageWorld(CCollisionInfo& query, const SDamageInfo& damage, TDamageCallback callback, void* user) {
+int CPortalSet::damageWorld(CCollisionInfo& query, const SDamageInfo& damage, TDamageCallback callback, void* user,
+                            TDamageTakenCallback taken) {
   std::memset(visitedRoomList, 0, sizeof(visitedRoomList));
-  return damageWorldRecursive(m_nBspRoot, query, damage, callback, user);
+  return damageWorldRecursive(m_nBspRoot, query, damage, callback, user, taken);
 }
 
 int CPortalSet::damageWorldRecursive(int index, CCollisionInfo& query, const SDamageInfo& damage,
-                                     TDamageCallback callback, void* user) {
+                                     TDamageCallback callback, void* user, TDamageTakenCallback taken) {
   if (index < 0 || index >= m_nBspNodeCount) return 0;
   const SBspNode& node = m_aoBspNodes[index];
-  int count = damageNodeActors(node, query, damage, callback, user);
+  int count = damageNodeActors(node, query, damage, callback, user, taken);
   if (!query.m_bActorsOnly) count += damageNodeRoom(node, query, damage, callback, user);
   if (node.isLeaf()) return count;
   const SDamageSides sides = damageSidesOfQuery(query, node);
-  if (sides.front) count += damageWorldRecursive(node.nFront, query, damage, callback, user);
-  if (sides.back) count += damageWorldRecursive(node.nBack, query, damage, callback, user);
+  if (sides.front) count += damageWorldRecursive(node.nFront, query, damage, callback, user, taken);
+  if (sides.back) count += damageWorldRecursive(node.nBack, query, damage, callback, user, taken);
   return count;
 }
 
 int CPortalSet::damageNodeActors(const SBspNode& node, CCollisionInfo& query, const SDamageInfo& damage,
-                                 TDamageCallback callback, void* user) {
+                                 TDamageCallback callback, void* user, TDamageTakenCallback taken) {
   if (query.areAllActorsIgnored()) return 0;
   // The stored spheres are read in one pass before any actor's own test runs.
   CActorBase* gathered[kDamageMaxActorsPerNode];
@@ -137,7 +138,10 @@ int CPortalSet::damageNodeActors(const SBspNode& node, CCollisionInfo& query, co
     SDamageInfo dealt(damage);
     dealt.collisionNotify.setResult(*hit.getResult());
     if (callback != nullptr && !callback(hit, &dealt, user)) continue;
+    // A caller that reads what the hit did reads only what this actor did with it.
+    if (taken != nullptr) dealt.damageTaken = false;
     if (actor->getHurt(dealt)) ++count;
+    if (taken != nullptr) taken(hit, dealt, user);
   }
   return count;
 }

@@ -108,7 +108,8 @@ class CGame : public CGameBase {
   // the levels they choose, until the game quits.
   void run() override;
   // Ends the run over a --level the disc's "world" folder does not hold, or one given while
-  // the disc's command file runs (the levels it plays are its own).
+  // the disc's command file runs (the levels it plays are its own). init() asks once, before
+  // the save system starts, so run() finds them checked.
   void checkLevelOptions();
   // Loads gLevelToLoad (or restarts the current level in place) while the loading thread
   // draws, readies it, restores the save slot when asked and runs its game loop; again

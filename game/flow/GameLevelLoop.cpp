@@ -182,7 +182,6 @@ void CGame::checkLevelOptions() {
 
 void CGame::run() {
   wiiProhibitHomeMenu();
-  checkLevelOptions();
   const char* szPlainRunLevel = levelLoopPlainRunLevel();
   const bool bAutorun = levelLoopAutorunAllowed() && enterAutorunMode();
   // A command file that does not check out fails the run before anything plays.

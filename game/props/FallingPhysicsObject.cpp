@@ -120,10 +120,10 @@ void CFallingPhysicsObject::die() {
   damage.attackId = SDamageInfo::getNextAttackId();
   damage.collisionNotify.m_fInvEffectiveMass = physicsObjectExplosionImpulseScale();
   // Its crash is a strike when it hurts something around the floor point (its health, its
-  // state or a break changed): the callback deals each hit and tells. The object itself and
-  // the pieces of its whole are not struck by it.
+  // state or a break changed): the query deals each hit, and what it took tells. The object
+  // itself and the pieces of its whole are not struck by it.
   m_bCrashHurt = false;
-  gPortalSet.damageWorld(query, damage, fallingDamageCallback, this);
+  gPortalSet.damageWorld(query, damage, fallingDamageCallback, this, fallingDamageTaken);
   if (m_bCrashHurt) vNoteAct(eActHit);
   CPhysicsObject::die();
 }
@@ -146,12 +146,16 @@ bool CFallingPhysicsObject::fallingDamageCallback(const CCollisionInfo& hit, SDa
   const float f = fallingFalloff(d, self->m_fExplosionRadius);
   damage->strength = std::fmax(kFallingLeastStrength, f * damage->strength);
   setPhysicsObjectPush(*damage, result, centre, self->m_fImpulseMagnitude * f);
-  // Dealt here, so that what the hit did is known; the query deals nothing itself.
-  damage->damageTaken = false;
-  victim->getHurt(*damage);
+  return true;
+}
+
+void CFallingPhysicsObject::fallingDamageTaken(const CCollisionInfo& hit, const SDamageInfo& dealt, void* user) {
+  CFallingPhysicsObject* self = static_cast<CFallingPhysicsObject*>(user);
+  if (!self || !dealt.damageTaken || !hit.m_pResults || hit.getResultCount() <= 0) return;
+  CActor* victim = hit.m_pResults[hit.getResultCount() > 1 ? hit.getResultCount() - 1 : 0].m_context.m_entity.m_poActor;
+  if (!victim) return;
   const CPhysicsObjectBase* piece = dynamic_cast<const CPhysicsObjectBase*>(victim);
   // The object itself, a piece of it, or a piece of the same whole it is a piece of.
   const bool bOwn = victim == self || (piece != nullptr && piece->poWhole() == self->poWhole());
-  if (damage->damageTaken && !bOwn) self->m_bCrashHurt = true;
-  return false;
+  if (!bOwn) self->m_bCrashHurt = true;
 }

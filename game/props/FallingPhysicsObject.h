@@ -37,9 +37,10 @@ class CFallingPhysicsObject : public CPhysicsObject {
   float getFloorHeight(const CVector& position);
   // The share of the damage at distance d from the centre for radius R, within 0.1 .. 1.
   static float fallingFalloff(float d, float radius);
-  // Scales and pushes each hit of the crash and deals it; false, so that the query deals
-  // nothing itself.
+  // Scales and pushes each hit of the crash for the query to deal.
   static bool fallingDamageCallback(const CCollisionInfo& hit, SDamageInfo* damage, void* user);
+  // The crash is a strike where a hit changed what it struck, other than itself and its whole.
+  static void fallingDamageTaken(const CCollisionInfo& hit, const SDamageInfo& dealt, void* user);
 
   // How often the start-falling sound was played.
   int getStartFallingCount() const { return m_nStartFallingCount; }

@@ -106,6 +106,7 @@ void CShotBase::vInit() {
   m_hShooter = CEntityHandle<CActor>();
   m_hLastReflector = CEntityHandle<CActor>();
   m_bLastReflectorWorld = false;
+  m_nLastReflectorRoom = m_nLastReflectorPart = m_nLastReflectorTriangle = -1;
   m_hLastShield = CEntityHandle<CActor>();
   m_hTarget = CEntityHandle<CActor>(gHeroList[0]);
   m_vecTargetOffset = CVector(0.0f, 3.0f, 0.0f);
@@ -250,6 +251,8 @@ bool CShotBase::collideWithMe(CCollisionInfo& info) {
 bool CShotBase::getHurt(SDamageInfo& damage) {
   if (m_hActor_GuaranteedTarget.ptr() != nullptr || m_nShotType != eShotType_Homing) return false;
   m_fLifeRemaining = 0.0f;
+  // Shot down is a hit taken: a blow that brings the missile down counts as its striker's hit.
+  damage.damageTaken = true;
   vVFXPlayAndForget(m_szImpactVFX, getWorldPosition(), getOrientation());
   CVexlerChallenge::vPostEvent(c_eTokenSpawnType_ShotDestroyed, this);
   vDie();

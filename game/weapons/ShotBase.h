@@ -147,9 +147,14 @@ class CShotBase : public CActor {
   CEntityHandle<CActor> m_hWeapon;   // credited in the damage record; cleared once reflected
   CEntityHandle<CActor> m_hShooter;  // credited as who fired; cleared once reflected
   // The actor the shot was turned by last; a surface of the world has no actor, so the flag
-  // tells a bounce off the world from no bounce yet.
+  // tells a bounce off the world from no bounce yet, and the face that turned it is kept
+  // by its room, its part of the room and its triangle: another face of the world turns the
+  // shot again, that one not at once.
   CEntityHandle<CActor> m_hLastReflector;
   bool m_bLastReflectorWorld = false;
+  int m_nLastReflectorRoom = -1;
+  int m_nLastReflectorPart = -1;
+  int m_nLastReflectorTriangle = -1;
   CEntityHandle<CActor> m_hLastShield;  // the shield the shot bounced off last
   CEntityHandle<CActor> m_hTarget;
   CVector m_vecTargetOffset;

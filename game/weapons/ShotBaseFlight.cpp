@@ -411,8 +411,13 @@ CShotBase::EHitOutcome CShotBase::eHeroRule(const SCollisionResult& result, CAct
 
 CShotBase::EHitOutcome CShotBase::eReflectiveRule(const SCollisionResult& result, SFrame& frame) {
   CActor* actor = result.m_context.m_entity.m_poActor;
-  // The surface that turned it last does not turn it again at once.
-  if (actor != nullptr ? actor == m_hLastReflector.ptr() : m_bLastReflectorWorld) return eHit_EndCheck;
+  const SCollisionContext& face = result.m_context;
+  // The surface that turned it last does not turn it again at once: the shot leaves it from
+  // the contact, where the next sweep can meet it again. Another surface turns it.
+  const bool bSameWorldFace = m_bLastReflectorWorld && face.m_entity.m_nIndex1 == m_nLastReflectorRoom &&
+                              face.m_entity.m_nIndex2 == m_nLastReflectorPart &&
+                              face.m_nTriangleIndex == m_nLastReflectorTriangle;
+  if (actor != nullptr ? actor == m_hLastReflector.ptr() : bSameWorldFace) return eHit_EndCheck;
   // A hit is on an actor: a surface of the world turns the shot without its striking.
   if (actor != nullptr) frame.bStruck = true;
   frame.szEffect = m_szReflectVFX;
@@ -426,6 +431,9 @@ CShotBase::EHitOutcome CShotBase::eReflectiveRule(const SCollisionResult& result
   if (actor != nullptr) actor->vNoteAct(eActBlocked);
   m_hLastReflector = CEntityHandle<CActor>(actor);
   m_bLastReflectorWorld = actor == nullptr;
+  m_nLastReflectorRoom = face.m_entity.m_nIndex1;
+  m_nLastReflectorPart = face.m_entity.m_nIndex2;
+  m_nLastReflectorTriangle = face.m_nTriangleIndex;
   CVector direction = perturbVector(reflect(m_vecVelocity, result.m_vecNormal), kShotReflectSpread * kShotFlightDegToRad);
   vBounce(direction, frame.fSpeedBeforeClamp, frame);
   vPullBackHomingAge();

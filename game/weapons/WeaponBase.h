@@ -200,9 +200,12 @@ class CWeaponBase : public CActor, public CSM_Owner {
   void vSetUpCollisionInfo(CCollisionInfo& ci);
   // Every melee hit is also dealt straight to this actor (the first argument is not read).
   void vSetForcedDamageActor(const CActor* poCaller, CActor* poActor);
-  // A hit the damage query found: dealt to the victim here (possibly with its strength
-  // zeroed) when the rules allow it; false always, so that the query deals nothing itself.
+  // A hit the damage query found: true where the rules let the query deal it (possibly with
+  // its strength zeroed, a repeat blow of the window).
   bool bHandleMeleeDamagedActor(const CCollisionInfo& ci, SDamageInfo* pDamage);
+  // What the victim of a blow bHandleMeleeDamagedActor let through took: the weapon's hit
+  // where it changed a thing that is no fighter.
+  void vMeleeBlowTaken(const CCollisionInfo& ci, const SDamageInfo& dealt);
   const SDamageInfo& oGetWindowDamage() const { return m_oDamageInfo; }
   const CCollisionInfo& oGetWindowQuery() const { return m_oCollisionInfo; }
   int nGetAttackOnceId() const { return m_nAttackOnceId; }
@@ -293,6 +296,7 @@ class CWeaponBase : public CActor, public CSM_Owner {
   // The victims the open melee window has hit (compared, never followed).
   CActor* m_apoWindowVictims[kMaxWindowVictims];
   int m_nWindowVictimCount;
+  bool m_bBlowRepeat = false;  // the blow the query deals now is a repeat, of no strength
 
  private:
   // The release steps of vDestroy, also run when the ground fade ends.

@@ -18,6 +18,10 @@ bool weaponMeleeDamageCallback(const CCollisionInfo& ci, SDamageInfo* pDamage, v
   return static_cast<CWeaponBase*>(user)->bHandleMeleeDamagedActor(ci, pDamage);
 }
 
+void weaponMeleeDamageTaken(const CCollisionInfo& ci, const SDamageInfo& dealt, void* user) {
+  if (user != nullptr) static_cast<CWeaponBase*>(user)->vMeleeBlowTaken(ci, dealt);
+}
+
 }  // namespace
 
 // ---- The window driver -------------------------------------------------------------------------
@@ -112,7 +116,7 @@ void CWeaponBase::vDealMelee(CCollisionInfo& ci, SDamageInfo& damage) {
     damage.collisionNotify.m_result.m_vecPoint = ci.getSphere().m_vecOrg;
     forced->getHurt(damage);
   }
-  gPortalSet.damageWorld(ci, damage, weaponMeleeDamageCallback, this);
+  gPortalSet.damageWorld(ci, damage, weaponMeleeDamageCallback, this, weaponMeleeDamageTaken);
 }
 
 void CWeaponBase::vSetForcedDamageActor(const CActor*, CActor* poActor) {
@@ -182,15 +186,18 @@ bool CWeaponBase::bHandleMeleeDamagedActor(const CCollisionInfo& ci, SDamageInfo
     m_oCollisionInfo.ignoreActor(victim);
     vWindowAddVictim(victim);
   }
-  // The blow is dealt here rather than by the query, so that what it did is known: a thing
-  // struck (a crate, a pane, a switch) counts once a window when it took the hit (its health,
-  // its state or a break changed), not when the blow only touched it; a fighter's blow counts
-  // where he takes it (notifyYouHurtMe) or his guard turns it.
-  pDamage->damageTaken = false;
-  victim->getHurt(*pDamage);
-  if (!bRepeat && pDamage->damageTaken && !victim->isOfType("CBCCharacter"))
+  m_bBlowRepeat = bRepeat;
+  return true;
+}
+
+void CWeaponBase::vMeleeBlowTaken(const CCollisionInfo& ci, const SDamageInfo& dealt) {
+  const int last = ci.getResultCount() > 1 ? ci.getResultCount() - 1 : 0;
+  CActor* victim = ci.m_pResults[last].m_context.m_entity.m_poActor;
+  // A thing struck (a crate, a pane, a switch) counts once a window when it took the hit (its
+  // health, its state or a break changed), not when the blow only touched it; a fighter's
+  // blow counts where he takes it (notifyYouHurtMe) or his guard turns it.
+  if (!m_bBlowRepeat && dealt.damageTaken && victim != nullptr && !victim->isOfType("CBCCharacter"))
     vNoteStrike(this, nullptr, m_hActor_Owner.ptr());
-  return false;
 }
 
 bool CWeaponBase::bOwnBlow(const SDamageInfo& damage) const {

@@ -84,6 +84,9 @@ const int kVuiHeaderBytes = 2 + 2 + 4 * 3 + 4;
 const int kVuiComponentBytes = 1 + 4 + 4 + 2 + 2 + 4 + 4 * 4 + 4 * 3;
 // Version 2's component record ends in the icon symbol and property; version 1's has neither.
 const int kVuiComponentIconBytes = 2 + 2;
+inline int vuiComponentBytes(uint16_t version) {
+  return kVuiComponentBytes + (version >= 2 ? kVuiComponentIconBytes : 0);
+}
 const int kVuiChildBytes = 1 + 2 + 2 + 4 * 6 + 1;
 const int kVuiChildClipBytes = 2;
 const int kVuiChildTextBytes = 2 + 4 + 4 + 1 + 1 + 1 + 4 + 4 + 2;

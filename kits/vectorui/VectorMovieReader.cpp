@@ -487,7 +487,10 @@ class CVuiBodyReader {
 
   bool definitions() {
     int n = 0;
-    if (!count(n, kVuiMaxClipDefs, 2 + kVuiComponentBytes + 10, "clip definitions")) return false;
+    // Each at least its frame count, its component record as its version stores it, and
+    // five empty counts (items, children, labels, frame records, functions).
+    const UPInt leastBytes = 2 + static_cast<UPInt>(vuiComponentBytes(m_oData.nVersion)) + 5 * 2;
+    if (!count(n, kVuiMaxClipDefs, leastBytes, "clip definitions")) return false;
     if (n == 0) return fail("no root clip");
     for (int i = 0; i < n; ++i) {
       SVuiClipDef def{};

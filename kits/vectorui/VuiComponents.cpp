@@ -12,9 +12,10 @@
 //   stepper: "m_aszOptions", "wrapping" ("wrap" wraps around the ends)
 //   slider: "minimum", "maximum", "snapInterval", "value"
 //   dialog: "m_bOpen", "title", "message", "m_aszButtons" (selectedIndex is the focus)
-//   scroll bar: "position", "minimum", "maximum", "pageSize" (set together by its method
-//       "setScrollProperties" (page size, minimum, maximum)), "ignoreInput"; draws nothing of
-//       its own: the clip's own children show what it scrolls
+//   scroll bar: "position", "minimum", "maximum" (set together by its method
+//       "setScrollProperties" (page size, minimum, maximum); it steps by one whatever the page
+//       size, so that is not kept), "ignoreInput"; draws nothing of its own: the clip's own
+//       children show what it scrolls
 #include "kits/vectorui/VuiDraw.h"
 
 #include <cmath>
@@ -220,7 +221,8 @@ bool vuiScrollBarKey(CVuiMovieViewImpl& view, CVuiClip& clip, unsigned key) {
   return true;
 }
 
-// "setScrollProperties" (page size, minimum, maximum): the range, the position kept within it.
+// "setScrollProperties" (page size, minimum, maximum): the range, the position kept within it;
+// the bar steps by one, so the page size is not kept.
 bool vuiScrollBarMethod(CVuiClip& clip, const char* name, const SVuiValue* args, int argCount) {
   if (std::strcmp(name, "setScrollProperties") != 0)
     return std::strcmp(name, "invalidate") == 0 || std::strcmp(name, "validateNow") == 0;
@@ -228,7 +230,6 @@ bool vuiScrollBarMethod(CVuiClip& clip, const char* name, const SVuiValue* args,
   const int minimum = vuiToInt(args[1].toNumber(), 0);
   int maximum = vuiToInt(args[2].toNumber(), minimum);
   if (maximum < minimum) maximum = minimum;
-  vuiSetNumber(clip, "pageSize", args[0].toNumber());
   vuiSetNumber(clip, "minimum", minimum);
   vuiSetNumber(clip, "maximum", maximum);
   int position = vuiIntMember(clip, "position", minimum);
@@ -513,7 +514,6 @@ void vuiComponentStart(CVuiMovieViewImpl& view, CVuiClip& clip) {
       vuiSetNumber(clip, "position", 0);
       vuiSetNumber(clip, "minimum", 0);
       vuiSetNumber(clip, "maximum", 0);
-      vuiSetNumber(clip, "pageSize", 1);
       clip.setMember("ignoreInput", SVuiValue::makeBool(false));
       break;
     default: break;

@@ -3,6 +3,7 @@
 #include "core/ScratchMemory.h"
 #include "tests/world/WorldQueryFixture.h"
 
+#include <map>
 #include <set>
 
 namespace {
@@ -94,6 +95,14 @@ void damagePhysicsBox(std::mt19937& rng, CCollisionInfo& q) {
 
 int damageCallbackCalls = 0;
 
+// What each actor took, as the after-hit callback saw it.
+std::map<CActor*, bool> damageTakenSeen;
+
+void damageNoteTaken(const CCollisionInfo& hit, const SDamageInfo& dealt, void*) {
+  const int last = hit.getResultCount() > 1 ? hit.getResultCount() - 1 : 0;
+  damageTakenSeen[hit.m_pResults[last].m_context.m_entity.m_poActor] = dealt.damageTaken;
+}
+
 bool damageDoubleAllButTheFirst(const CCollisionInfo& hit, SDamageInfo* damage, void* user) {
   ++damageCallbackCalls;
   EXPECT_EQ(hit.m_context.m_entity.m_poActor, nullptr) << "the copy's context actor is cleared";
@@ -173,6 +182,22 @@ TEST_F(WorldDamage, ActorsInLineAreAllHurtAndOnlyTrueAnswersCount) {
   // Actors only: the actors are still hurt.
   query.m_bActorsOnly = true;
   EXPECT_EQ(m_set->damageWorld(query, damage, nullptr, nullptr), 1);
+}
+
+// The after-hit callback sees what each actor took of its own copy, whatever the caller's
+// record said, and what the actors answered still counts.
+TEST_F(WorldDamage, TheTakenCallbackSeesWhatEachActorTook) {
+  CWorldBoxActor* changed = addActor(CVector(5, 5, 5), 1.0f);
+  CWorldBoxActor* touched = addActor(CVector(8, 5, 5), 1.0f);
+  touched->m_bTakesHit = false;
+  CCollisionInfo query;
+  query.setupRay(CVector(1, 5, 5), CVector(9.5f, 5, 5));
+  SDamageInfo damage;
+  damage.damageTaken = true;
+  damageTakenSeen.clear();
+  EXPECT_EQ(m_set->damageWorld(query, damage, nullptr, nullptr, damageNoteTaken), 2);
+  EXPECT_EQ(damageTakenSeen, (std::map<CActor*, bool>{{changed, true}, {touched, false}}));
+  EXPECT_TRUE(damage.damageTaken) << "the caller's record is unchanged";
 }
 
 TEST_F(WorldDamage, TheCallbackVetoesOrEditsItsOwnCopy) {

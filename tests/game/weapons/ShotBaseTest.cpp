@@ -25,7 +25,10 @@ class CShotTestTarget : public TBase {
     if (info.m_nPurpose != 5) return false;
     if (!this->collideWithMyBoundingBox(info)) return false;
     info.getResult()->m_context.m_nSurface = m_nGround;
-    if (m_bWall) info.getResult()->m_context.m_entity.m_poActor = nullptr;
+    if (m_bWall) {
+      info.getResult()->m_context.m_entity.m_poActor = nullptr;
+      info.getResult()->m_context.m_entity.m_nIndex1 = m_nRoom;
+    }
     return true;
   }
   bool getHurt(SDamageInfo& damage) override {
@@ -38,6 +41,7 @@ class CShotTestTarget : public TBase {
   }
   int m_nGround = 0;
   bool m_bWall = false;
+  int m_nRoom = -1;  // a wall's room, which tells its faces from another room's
   const char* m_szOverride = nullptr;
   std::vector<int32_t> m_vecAttackIds;
   std::vector<CActor*> m_vecWhoFired;
@@ -196,6 +200,37 @@ const SHitRow kHitRows[] = {
     {"muzzle check",      eFrontEnemy,      eShotType_Plain,    0,  0,  false, true,  1, 0, 0, 0, 0, false, 0, false, 1, 1},
     {"wall struck",       eFrontWall,       eShotType_Plain,    0,  0,  false, false, 0, 0, 0, 0, 0, false, 0, false, 0, 0},
 };
+
+// Two reflective faces of the world across the lane: each turns the shot back at the other,
+// until its reflections are used up; the face it left does not turn it again at once.
+TEST_F(ShotFixture, FacingReflectiveWallsTurnTheShotInTurn) {
+  for (int room = 0; room < 2; ++room) {
+    CShotTestVictim* wall = place(new CShotTestVictim, CVector(10, 0, room == 0 ? 3.0f : -3.0f));
+    // Wide across the lane: a bounce spreads the shot by up to a degree.
+    wall->removeFromBsp();
+    wall->setBoundingBox(CBoundingBox3D(CVector(-3, -3, -0.25f), CVector(3, 3, 0.25f)));
+    wall->insertIntoBsp();
+    wall->m_nGround = CShotBase::kGroundReflective;
+    wall->m_bWall = true;
+    wall->m_nRoom = room;
+  }
+  SShotInfo info = lane();
+  info.nMaxReflections = 3;
+  CShotBase* shot = fire(info);
+  ASSERT_NE(shot, nullptr);
+  for (int bounce = 1; bounce <= 3; ++bounce) {
+    SCOPED_TRACE(bounce);
+    shot->process(kStep);
+    ASSERT_TRUE(shot->isEnabled());
+    EXPECT_EQ(shot->m_nReflections, bounce);
+    const float heading = bounce % 2 == 1 ? -1.0f : 1.0f;
+    EXPECT_GT(shot->m_vecVelocity.z * heading, 99.0f) << "turned back at the speed it came";
+    EXPECT_LT(std::fabs(shot->getWorldPosition().z), 3.0f) << "stopped at the contact, between the walls";
+  }
+  shot->process(kStep);
+  EXPECT_FALSE(shot->isEnabled()) << "the reflections used up, the next wall stops it";
+  EXPECT_EQ(shot->nGetActs(eActHit), 0) << "a wall is no hit";
+}
 
 class ShotHitRules : public ShotFixture, public ::testing::WithParamInterface<SHitRow> {};
 
@@ -462,9 +497,31 @@ TEST_F(ShotFixture, AMissileDiesFromAnyDamageOtherShotsShrugItOff) {
     EXPECT_EQ(shot->collideWithMe(*query), type != eShotType_Plain) << "only rockets and missiles can be hit";
     SDamageInfo damage;
     EXPECT_EQ(shot->getHurt(damage), type == eShotType_Homing);
+    EXPECT_EQ(damage.damageTaken, type == eShotType_Homing) << "a missile shot down took the hit";
     EXPECT_EQ(shot->isEnabled(), type != eShotType_Homing);
     if (shot->isEnabled()) shot->vDie();
   }
+}
+
+// A missile a blow shoots down took the hit: the blow is its weapon's hit, as one on a crate is.
+TEST_F(ShotFixture, AMeleeBlowThatShootsDownAMissileIsTheWeaponsHit) {
+  page(eWeaponTweakPage_Baton).m_bMelee = true;
+  page(eWeaponTweakPage_Baton).m_fMelee_Damage = 10.0f;
+  page(eWeaponTweakPage_Baton).m_fMelee_Radius = 2.0f;
+  CTestWeapon* weapon = makeWeapon(m_poOwner);
+  ASSERT_NE(weapon, nullptr);
+  const CVector at(0, 0, 1);
+  weapon->setPosEulerAngles(&at, nullptr);
+  SShotInfo info = lane(eShotType_Homing);
+  info.xfMuzzle.setupTranslate(CVector(1, 0, 1));
+  info.vecDirection = CVector(0, 0, 0);
+  info.bCollide = false;
+  CShotBase* shot = fire(info);
+  ASSERT_NE(shot, nullptr);
+  const int hitsBefore = weapon->nGetActs(eActHit);
+  EXPECT_TRUE(weapon->bAttackOnce_Melee(m_poOwner));
+  EXPECT_FALSE(shot->isEnabled()) << "the blow shot it down";
+  EXPECT_EQ(weapon->nGetActs(eActHit) - hitsBefore, 1);
 }
 
 // ---- Life and recycling -----------------------------------------------------------------------

@@ -255,6 +255,36 @@ TEST_F(VectorMovieLoadTest, BadCountsAndReferencesAreRefused) {
   EXPECT_NE(load("good.gfx"), nullptr) << "the movie every case changes is good";
 }
 
+// A definition count is checked against the least its definitions take at the file's own
+// version, whose component record is longer from version 2 on: a count that cannot fit is
+// refused at the count, before any definition is read.
+TEST_F(VectorMovieLoadTest, ADefinitionCountIsRefusedWhereTheVersionsRecordsCannotFit) {
+  const int kDefs = 20;
+  for (uint16_t version : {uint16_t(1), uint16_t(2)}) {
+    SCOPED_TRACE(testing::Message() << "version " << version);
+    SVmMovie movie;
+    movie.nVersion = version;
+    movie.oDefs.resize(kDefs);
+    for (int i = 0; i < kDefs; ++i) movie.oDefs[static_cast<size_t>(i)].szName = "d" + std::to_string(i);
+    const Bytes whole = writeVectorMovie(movie);
+    // The magic and the header, the strings, then no fonts and no bitmaps.
+    auto u16 = [&whole](size_t at) { return static_cast<size_t>(whole[at] | (whole[at + 1] << 8)); };
+    size_t at = 4 + static_cast<size_t>(kVuiHeaderBytes);
+    const size_t strings = u16(at);
+    at += 2;
+    for (size_t i = 0; i < strings; ++i) at += 2 + u16(at);
+    ASSERT_EQ(u16(at), 0u) << "fonts";
+    ASSERT_EQ(u16(at + 2), 0u) << "bitmaps";
+    at += 4;
+    ASSERT_EQ(u16(at), static_cast<size_t>(kDefs));
+    const size_t least = 2 + static_cast<size_t>(vuiComponentBytes(version)) + 10;
+    const size_t cut = at + 2 + kDefs * least - 1;
+    ASSERT_LT(cut, whole.size());
+    const std::string line = refusal(Bytes(whole.begin(), whole.begin() + static_cast<long>(cut)));
+    EXPECT_NE(line.find("(clip definitions)"), std::string::npos) << line;
+  }
+}
+
 TEST_F(VectorMovieLoadTest, TheFileAroundTheBodyIsChecked) {
   Bytes good = writeVectorMovie(smallMovie());
   Bytes trailing = good;

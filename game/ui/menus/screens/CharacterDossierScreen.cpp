@@ -111,11 +111,11 @@ void CharacterDossierScreen::vSetCurrentCharacter(ECharacterDossier dossier) {
       }
     }
   }
+  char key[64];
+  snprintf(key, sizeof key, "$ui_cd_character_name_%i", row.m_nTextNumber);
   if (m_oNameScrollbar.IsObject()) {
     GFxValue nameField;
     m_oNameScrollbar.GetMember("text", &nameField);
-    char key[64];
-    snprintf(key, sizeof key, "$ui_cd_character_name_%i", row.m_nTextNumber);
     if (nameField.IsObject()) {
       if (!bUnlocked) {
         const char* localised = getLocalizedString(key + 1);
@@ -132,10 +132,8 @@ void CharacterDossierScreen::vSetCurrentCharacter(ECharacterDossier dossier) {
     snprintf(bio, sizeof bio, "$ui_cd_character_bio_%i", row.m_nTextNumber);
     m_oBioDescription.SetMember("text", GFxValue(bio));
   }
-  char nameKey[64];
-  snprintf(nameKey, sizeof nameKey, "ui_cd_character_name_%i", row.m_nTextNumber);
-  OSReport("Menu character dossiers shows dossier %d, %s, posed by %s\n", static_cast<int>(dossier),
-                         getLocalizedString(nameKey), row.m_szScriptFunction);
+  OSReport("Menu %s shows dossier %d, %s, posed by %s\n", szScreenName(kScreenType), static_cast<int>(dossier),
+           getLocalizedString(key + 1), row.m_szScriptFunction);
   vStartScript(row.m_szScriptFunction);
   if (m_oNameScrollbar.IsObject()) m_oNameScrollbar.SetMember("ignoreInput", GFxValue(true));
   m_eCurrentDossier = dossier;

@@ -162,9 +162,7 @@ void LevelSelectScreen::vUpdateData() {
 void LevelSelectScreen::vOnChosen(int index) {
   m_nChosenLevel = index;
   if (!bLevelAvailable(index)) return;
-  char name[32];
-  snprintf(name, sizeof name, "$ui_level_name_%d", index);
-  vLogChoice(name);
+  vLogChoice(m_aoLevels[index].m_szLabel);
   if (m_oList.IsObject()) m_oList.SetMember("animating", GFxValue(true));
   const int completed = gPersistentData->m_eMaxLevelCompleted;
   if (completed < index && index == gPersistentData->m_eCurrentLevel && gActiveSlot.m_bHasState == 0) {
