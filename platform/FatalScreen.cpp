@@ -265,8 +265,8 @@ int checkedDiscRead(DVDFileInfo* file, void* buffer, int length, int offset) {
     s_readLockReady = true;
   }
   OSLockMutex(&s_readLock);
-  bytesRead = 0;
-  s_readDone = 0;
+  __atomic_store_n(&bytesRead, 0, __ATOMIC_RELEASE);
+  __atomic_store_n(&s_readDone, 0, __ATOMIC_RELEASE);
   bool bFailed = false;
   length &= ~31;
   if (DVDGetDriveStatus() == kDVDStateWrongDisk) checkDVDStatusCode(kDVDStateWrongDisk);
@@ -298,8 +298,11 @@ int checkedDiscRead(DVDFileInfo* file, void* buffer, int length, int offset) {
     if (state == kDVDCommandEnd && __atomic_load_n(&s_readDone, __ATOMIC_ACQUIRE)) break;
     OSYieldThread();
   }
-  if (bytesRead != length) bFailed = true;
-  const int result = bFailed ? -1 : bytesRead;
+  // A read that failed is left without waiting for its completion, which may still store
+  // its result: the word is read as the completion writes it.
+  const int nRead = __atomic_load_n(&bytesRead, __ATOMIC_ACQUIRE);
+  if (nRead != length) bFailed = true;
+  const int result = bFailed ? -1 : nRead;
   OSUnlockMutex(&s_readLock);
   return result;
 }
