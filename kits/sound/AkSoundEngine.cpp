@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include <pthread.h>
+
 namespace {
 
 const uint64_t kForever = ~0ull;
@@ -82,7 +84,8 @@ struct SKit {
   std::mutex m_mutex;
   std::condition_variable m_oWake;
   std::condition_variable m_oIdle;
-  std::thread m_oThread;
+  pthread_t m_oThread = {};
+  bool m_bThread = false;  // m_oThread runs, to be joined
   bool m_bInitialized = false;
   bool m_bMusicInitialized = false;
   bool m_bQuit = false;
@@ -110,13 +113,13 @@ struct SKit {
 
   // A program that ends without taking the kit down still ends its thread.
   ~SKit() {
-    if (!m_oThread.joinable()) return;
+    if (!m_bThread) return;
     {
       std::lock_guard<std::mutex> lock(m_mutex);
       m_bQuit = true;
       m_oWake.notify_all();
     }
-    m_oThread.join();
+    pthread_join(m_oThread, nullptr);
   }
 };
 
@@ -259,6 +262,11 @@ void kitThread() {
   }
 }
 
+void* kitThreadEntry(void*) {
+  kitThread();
+  return nullptr;
+}
+
 void freePools() {
   if (s_kit.m_poDefaultPool) {
     AK::FreeHook(s_kit.m_poDefaultPool);
@@ -347,7 +355,12 @@ AKRESULT Init(AkInitSettings* settings, AkPlatformInitSettings* platformSettings
   s_kit.m_bInitialized = true;
   s_kit.m_bQuit = false;
   s_kit.m_nFramesQueued = 0;
-  s_kit.m_oThread = std::thread(kitThread);
+  s_kit.m_bThread = OSHostStartThread(&s_kit.m_oThread, kitThreadEntry, nullptr, false);
+  if (!s_kit.m_bThread) {
+    s_kit.m_bInitialized = false;
+    freePools();
+    return AK_Fail;
+  }
   OSHostAddWaitHook(kitWaitHook);
   return AK_Success;
 }
@@ -369,7 +382,8 @@ void Term() {
   s_kit.m_bQuit = true;
   s_kit.m_oWake.notify_all();
   lock.unlock();
-  s_kit.m_oThread.join();
+  pthread_join(s_kit.m_oThread, nullptr);
+  s_kit.m_bThread = false;
   lock.lock();
   unloadAllBanks();
   s_kit.m_vecPlaying.clear();

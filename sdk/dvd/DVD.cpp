@@ -8,6 +8,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -57,6 +59,7 @@ std::deque<SRequest> s_queue;
 std::vector<SRequest> s_held;
 DVDFileInfo* s_current = nullptr;  // the record whose read the worker is doing
 bool s_workerStarted = false;
+bool s_workerServing = false;  // the worker reads and calls back without the lock
 uint64_t s_order = 0;
 EDVDHostFault s_fault = kDVDHostFaultNone;
 int32_t s_faultState = 0;
@@ -332,16 +335,32 @@ void workerMain() {
       if (it->priority < next->priority) next = it;
     SRequest request = *next;
     s_queue.erase(next);
+    s_workerServing = true;
     serveLocked(lock, request, readRateLocked());
+    s_workerServing = false;
   }
+}
+
+void* workerEntry(void*) {
+  workerMain();
+  return nullptr;
 }
 
 // Caller holds s_lock.
 void startWorkerLocked() {
   if (s_workerStarted) return;
   s_workerStarted = true;
-  std::thread(workerMain).detach();
+  pthread_t worker;
+  if (!OSHostStartThread(&worker, workerEntry, nullptr, true)) {
+    std::fprintf(stderr, "DVD: the host would not start the drive's thread\n");
+    std::abort();
+  }
 }
+
+const SOSHostWorker s_driveWorker = {&s_lock, &s_changed, &s_workerServing, &s_workerStarted};
+struct SDriveForkGuard {
+  SDriveForkGuard() { OSHostGuardWorkerAcrossForks(&s_driveWorker); }
+} s_driveForkGuard;
 
 // The manual clock's drive ------------------------------------------------------------------
 

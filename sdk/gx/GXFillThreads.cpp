@@ -1,5 +1,7 @@
 #include "sdk/gx/GXFillThreads.h"
 
+#include "sdk/os/OSHost.h"
+
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -225,7 +227,7 @@ class CFillPool {
   void start() {
     while (m_nStarted + 1 < m_nWanted) {
       const intptr_t thread = m_nStarted + 1;
-      if (pthread_create(&m_aoThread[m_nStarted], nullptr, &CFillPool::entry, reinterpret_cast<void*>(thread)) != 0) {
+      if (!OSHostStartThread(&m_aoThread[m_nStarted], &CFillPool::entry, reinterpret_cast<void*>(thread), false)) {
         break;
       }
       ++m_nStarted;
@@ -235,7 +237,7 @@ class CFillPool {
   // The queue's lock held; where the host will not start it, the commands run at once.
   void startConductor() {
     m_bConductorStopping = false;
-    m_bConductor = pthread_create(&m_oConductor, nullptr, &CFillPool::conductorEntry, this) == 0;
+    m_bConductor = OSHostStartThread(&m_oConductor, &CFillPool::conductorEntry, this, false);
   }
 
   // Every queued command run, then the conductor and the workers stopped.

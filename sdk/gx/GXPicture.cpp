@@ -78,8 +78,14 @@ class CPictureWriter {
     pthread_cond_init(&m_oChanged, nullptr);
     // The child has no writer threads and takes nothing pending: it starts writers of its
     // own on its first frame. The lock is held across the fork, so that no count is half
-    // changed in the child's copy.
-    pthread_atfork([] { pthread_mutex_lock(&pictureWriter().m_oMutex); },
+    // changed in the child's copy, and taken once every picture handed over is written: a
+    // writer allocates as it encodes, and a thread the child does not have would leave the
+    // allocator's locks held in it.
+    pthread_atfork([] {
+                     CPictureWriter& writer = pictureWriter();
+                     pthread_mutex_lock(&writer.m_oMutex);
+                     while (writer.busySlots() != 0) pthread_cond_wait(&writer.m_oChanged, &writer.m_oMutex);
+                   },
                    [] { pthread_mutex_unlock(&pictureWriter().m_oMutex); },
                    [] {
                      CPictureWriter& writer = pictureWriter();
@@ -158,7 +164,7 @@ class CPictureWriter {
     const int processors = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
     const int wanted = processors > 2 ? kPictureWriters : 1;
     while (m_nStarted < wanted &&
-           pthread_create(&m_aoThread[m_nStarted], nullptr, &CPictureWriter::entry, this) == 0) {
+           OSHostStartThread(&m_aoThread[m_nStarted], &CPictureWriter::entry, this, false)) {
       ++m_nStarted;
     }
   }

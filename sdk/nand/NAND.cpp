@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -14,7 +15,6 @@
 #include <mutex>
 #include <new>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -268,6 +268,16 @@ void nandWorkerMain() {
     s_nandChanged.notify_all();
   }
 }
+
+void* nandWorkerEntry(void*) {
+  nandWorkerMain();
+  return nullptr;
+}
+
+const SOSHostWorker s_flashWorker = {&s_nandLock, &s_nandChanged, &s_bReading, &s_bWorkerStarted};
+struct SFlashForkGuard {
+  SFlashForkGuard() { OSHostGuardWorkerAcrossForks(&s_flashWorker); }
+} s_flashForkGuard;
 
 }  // namespace
 
@@ -548,7 +558,11 @@ int32_t NANDReadAsync(NANDFileInfo* info, void* buffer, uint32_t length, NANDCal
   block->callback = callback;
   s_reads.push_back(block);
   if (!s_bWorkerStarted) {
-    std::thread(nandWorkerMain).detach();
+    pthread_t worker;
+    if (!OSHostStartThread(&worker, nandWorkerEntry, nullptr, true)) {
+      std::fprintf(stderr, "NAND: the host would not start the reading thread\n");
+      std::abort();
+    }
     s_bWorkerStarted = true;
   }
   s_nandChanged.notify_all();

@@ -5,6 +5,10 @@
 #include "sdk/os/OSTurns.h"
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <condition_variable>
+#include <mutex>
 #include <new>
 #include <pthread.h>
 #include <sched.h>
@@ -121,16 +125,13 @@ int32_t OSResumeThread(OSThread* thread) {
   // Under the manual clock it takes turns with its creator, ready to run from now on.
   thread->hostTurn = OSHostClockIsManual() ? osTurnsAdd() : 0;
   pthread_t native;
-  if (pthread_create(&native, nullptr, threadEntry, thread) != 0) {
+  if (!OSHostStartThread(&native, threadEntry, thread, detached)) {
     if (thread->hostTurn != 0) osTurnsDrop(thread->hostTurn);
     s_liveThreads.fetch_sub(1);
     thread->started = false;
     return 0;
   }
-  if (detached)
-    pthread_detach(native);
-  else
-    thread->nativeThread = static_cast<uint64_t>(native);
+  if (!detached) thread->nativeThread = static_cast<uint64_t>(native);
   return 1;
 }
 
@@ -182,3 +183,71 @@ BOOL OSSetThreadPriority(OSThread* thread, int32_t priority) {
 }
 
 int32_t OSCheckActiveThreads() { return s_liveThreads.load(); }
+
+namespace {
+
+struct SHostStart {
+  void* (*pfnEntry)(void*);
+  void* poArgument;
+  std::atomic<bool> bRunning{false};
+};
+
+void* hostStartEntry(void* argument) {
+  SHostStart* start = static_cast<SHostStart*>(argument);
+  void* (*entry)(void*) = start->pfnEntry;
+  void* entryArgument = start->poArgument;
+  // The record lives on the starting thread's stack, which may be gone once it is told.
+  start->bRunning.store(true, std::memory_order_release);
+  return entry(entryArgument);
+}
+
+}  // namespace
+
+bool OSHostStartThread(pthread_t* thread, void* (*entry)(void*), void* argument, bool detached) {
+  SHostStart start;
+  start.pfnEntry = entry;
+  start.poArgument = argument;
+  if (pthread_create(thread, nullptr, hostStartEntry, &start) != 0) return false;
+  if (detached) pthread_detach(*thread);
+  while (!start.bRunning.load(std::memory_order_acquire)) sched_yield();
+  return true;
+}
+
+namespace {
+
+const int kMaxGuardedWorkers = 4;
+const SOSHostWorker* s_guardedWorkers[kMaxGuardedWorkers];
+int s_guardedWorkerCount = 0;
+
+void lockWorkersForFork() {
+  for (int i = 0; i < s_guardedWorkerCount; ++i) {
+    const SOSHostWorker* worker = s_guardedWorkers[i];
+    std::unique_lock<std::mutex> lock(*worker->poLock);
+    worker->poChanged->wait(lock, [worker] { return !*worker->pbBusy; });
+    lock.release();
+  }
+}
+
+void unlockWorkersInParent() {
+  for (int i = s_guardedWorkerCount - 1; i >= 0; --i) s_guardedWorkers[i]->poLock->unlock();
+}
+
+void unlockWorkersInChild() {
+  for (int i = s_guardedWorkerCount - 1; i >= 0; --i) {
+    const SOSHostWorker* worker = s_guardedWorkers[i];
+    new (worker->poChanged) std::condition_variable;
+    *worker->pbStarted = false;
+    worker->poLock->unlock();
+  }
+}
+
+}  // namespace
+
+void OSHostGuardWorkerAcrossForks(const SOSHostWorker* worker) {
+  if (s_guardedWorkerCount == kMaxGuardedWorkers) {
+    std::fprintf(stderr, "OS: more than %d host workers to guard across forks\n", kMaxGuardedWorkers);
+    std::abort();
+  }
+  if (s_guardedWorkerCount == 0) pthread_atfork(lockWorkersForFork, unlockWorkersInParent, unlockWorkersInChild);
+  s_guardedWorkers[s_guardedWorkerCount++] = worker;
+}
