@@ -4,12 +4,12 @@
 #include "sdk/font/ROMFontImage.h"
 #include "sdk/gx/GXPicture.h"
 #include "sdk/os/OS.h"
-#include "tests/TestPaths.h"
 #include "tests/sdk/gx/GoldenPicture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -95,8 +95,10 @@ TEST_F(GXPictureScreenTest, ALongLineBreaksAtSpacesWithinTheMargins) {
 
 // The fatal call shows the screen as the run's last picture before the process ends.
 TEST(GXPictureFatalDeathTest, TheFatalCallWritesItsScreen) {
-  const std::string folder = std::string(GAME_BINARY_DIR) + "/fatal_screen_pictures";
-  std::filesystem::remove_all(folder);
+  // A folder of this run's own: another test program may run this test at the same time.
+  std::string pattern = testing::TempDir() + "fatal-screen-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const std::string folder = pattern;
   EXPECT_EXIT(
       {
         GXHostSetShots(folder.c_str(), 1);
