@@ -219,12 +219,21 @@ const int kMaxGuardedWorkers = 4;
 const SOSHostWorker* s_guardedWorkers[kMaxGuardedWorkers];
 int s_guardedWorkerCount = 0;
 
+// Every worker's lock held, each worker idle. A busy one is waited for holding no other
+// worker's lock, as its work may take one (a callback reading the flash in a disc read).
 void lockWorkersForFork() {
-  for (int i = 0; i < s_guardedWorkerCount; ++i) {
-    const SOSHostWorker* worker = s_guardedWorkers[i];
-    std::unique_lock<std::mutex> lock(*worker->poLock);
-    worker->poChanged->wait(lock, [worker] { return !*worker->pbBusy; });
-    lock.release();
+  for (;;) {
+    const SOSHostWorker* busy = nullptr;
+    int locked = 0;
+    while (locked < s_guardedWorkerCount && busy == nullptr) {
+      const SOSHostWorker* worker = s_guardedWorkers[locked++];
+      worker->poLock->lock();
+      if (*worker->pbBusy) busy = worker;
+    }
+    if (busy == nullptr) return;
+    while (locked > 0) s_guardedWorkers[--locked]->poLock->unlock();
+    std::unique_lock<std::mutex> lock(*busy->poLock);
+    busy->poChanged->wait(lock, [busy] { return !*busy->pbBusy; });
   }
 }
 
