@@ -1,6 +1,6 @@
 # A copy of the disc whose command file loads one level at once (the disc is one folder and
 # the command file sits at its root), for the runs that play a level of the disc directly.
-#   game_level_disc(<disc variable> <output folder> <level file> [<extra command lines>])
+#   game_level_disc(<disc variable> <output folder> <level file>)
 # sets the disc variable to the copy.
 function(game_level_disc disc_var output level)
   file(COPY ${${disc_var}}/ DESTINATION ${output}/disc)

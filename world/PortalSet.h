@@ -189,10 +189,10 @@ class CPortalSet {
   // Sees each hit first: the copy of the query that found it, the damage copy it may
   // edit, the caller's pointer; false drops the hit.
   typedef bool (*TDamageCallback)(const CCollisionInfo& hit, SDamageInfo* damage, void* user);
-  // Sees what an actor took, after its getHurt: the same copy of the query, the record as
-  // the actor took it (damageTaken set where the hit changed it; the query clears it first),
-  // the caller's pointer. For a caller that counts what its hits did.
-  typedef void (*TDamageTakenCallback)(const CCollisionInfo& hit, const SDamageInfo& dealt, void* user);
+  // Sees what an actor took, after its getHurt: the actor, the record as it took it
+  // (damageTaken set where the hit changed it; the query clears it first), the caller's
+  // pointer. For a caller that counts what its hits did.
+  typedef void (*TDamageTakenCallback)(CActor* victim, const SDamageInfo& dealt, void* user);
   // Deals the damage to every actor whose shape the query touches and to the breakers of
   // the rooms it reaches, each tested with its own copy of the query, so nothing shadows
   // anything. The number of hits delivered: actors whose getHurt said true, and breakers.

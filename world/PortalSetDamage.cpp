@@ -130,18 +130,19 @@ int CPortalSet::damageNodeActors(const SBspNode& node, CCollisionInfo& query, co
   int count = 0;
   for (int i = 0; i < gatheredCount; ++i) {
     CActorBase* actor = gathered[i];
+    CActor* victim = reinterpret_cast<CActor*>(actor);
     CScratchCollisionInfo copy(query);
     CCollisionInfo& hit = *copy;
-    hit.m_context.m_entity.m_poActor = reinterpret_cast<CActor*>(actor);
+    hit.m_context.m_entity.m_poActor = victim;
     if (!actor->collideWithMe(hit)) continue;
     hit.m_context.m_entity.m_poActor = nullptr;
     SDamageInfo dealt(damage);
     dealt.collisionNotify.setResult(*hit.getResult());
     if (callback != nullptr && !callback(hit, &dealt, user)) continue;
     // A caller that reads what the hit did reads only what this actor did with it.
-    if (taken != nullptr) dealt.damageTaken = false;
+    dealt.damageTaken = false;
     if (actor->getHurt(dealt)) ++count;
-    if (taken != nullptr) taken(hit, dealt, user);
+    if (taken != nullptr) taken(victim, dealt, user);
   }
   return count;
 }

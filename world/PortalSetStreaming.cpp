@@ -412,7 +412,7 @@ void CPortalSet::resetStreamingGeometry(bool enable) {
   if (streamingGeometryIsEnabled) {
     char name[80];
     std::snprintf(name, sizeof name, "%s.bst", m_szSetName);
-    streamFileInfo.setName("sets", name);
+    streamFileInfo.setName(kSetFolder, name);
     if (!getFileInfo(&streamFileInfo)) streamingGeometryIsEnabled = false;
   }
 }

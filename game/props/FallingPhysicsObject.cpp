@@ -149,11 +149,9 @@ bool CFallingPhysicsObject::fallingDamageCallback(const CCollisionInfo& hit, SDa
   return true;
 }
 
-void CFallingPhysicsObject::fallingDamageTaken(const CCollisionInfo& hit, const SDamageInfo& dealt, void* user) {
+void CFallingPhysicsObject::fallingDamageTaken(CActor* victim, const SDamageInfo& dealt, void* user) {
   CFallingPhysicsObject* self = static_cast<CFallingPhysicsObject*>(user);
-  if (!self || !dealt.damageTaken || !hit.m_pResults || hit.getResultCount() <= 0) return;
-  CActor* victim = hit.m_pResults[hit.getResultCount() > 1 ? hit.getResultCount() - 1 : 0].m_context.m_entity.m_poActor;
-  if (!victim) return;
+  if (!self || !dealt.damageTaken) return;
   const CPhysicsObjectBase* piece = dynamic_cast<const CPhysicsObjectBase*>(victim);
   // The object itself, a piece of it, or a piece of the same whole it is a piece of.
   const bool bOwn = victim == self || (piece != nullptr && piece->poWhole() == self->poWhole());

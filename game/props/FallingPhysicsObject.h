@@ -40,7 +40,7 @@ class CFallingPhysicsObject : public CPhysicsObject {
   // Scales and pushes each hit of the crash for the query to deal.
   static bool fallingDamageCallback(const CCollisionInfo& hit, SDamageInfo* damage, void* user);
   // The crash is a strike where a hit changed what it struck, other than itself and its whole.
-  static void fallingDamageTaken(const CCollisionInfo& hit, const SDamageInfo& dealt, void* user);
+  static void fallingDamageTaken(CActor* victim, const SDamageInfo& dealt, void* user);
 
   // How often the start-falling sound was played.
   int getStartFallingCount() const { return m_nStartFallingCount; }

@@ -107,6 +107,7 @@ void CShotBase::vInit() {
   m_hLastReflector = CEntityHandle<CActor>();
   m_bLastReflectorWorld = false;
   m_nLastReflectorRoom = m_nLastReflectorPart = m_nLastReflectorTriangle = -1;
+  m_poLastReflectorNode = nullptr;
   m_hLastShield = CEntityHandle<CActor>();
   m_hTarget = CEntityHandle<CActor>(gHeroList[0]);
   m_vecTargetOffset = CVector(0.0f, 3.0f, 0.0f);

@@ -148,13 +148,15 @@ class CShotBase : public CActor {
   CEntityHandle<CActor> m_hShooter;  // credited as who fired; cleared once reflected
   // The actor the shot was turned by last; a surface of the world has no actor, so the flag
   // tells a bounce off the world from no bounce yet, and the face that turned it is kept
-  // by its room, its part of the room and its triangle: another face of the world turns the
-  // shot again, that one not at once.
+  // by its room, its part of the room, the branch of the room's tree that holds it and its
+  // triangle there (a triangle is numbered within its branch): another face of the world
+  // turns the shot again, that one not at once.
   CEntityHandle<CActor> m_hLastReflector;
   bool m_bLastReflectorWorld = false;
   int m_nLastReflectorRoom = -1;
   int m_nLastReflectorPart = -1;
   int m_nLastReflectorTriangle = -1;
+  const CBoundingVolumeNode* m_poLastReflectorNode = nullptr;  // compared, never followed
   CEntityHandle<CActor> m_hLastShield;  // the shield the shot bounced off last
   CEntityHandle<CActor> m_hTarget;
   CVector m_vecTargetOffset;

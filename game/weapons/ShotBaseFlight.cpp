@@ -415,7 +415,7 @@ CShotBase::EHitOutcome CShotBase::eReflectiveRule(const SCollisionResult& result
   // The surface that turned it last does not turn it again at once: the shot leaves it from
   // the contact, where the next sweep can meet it again. Another surface turns it.
   const bool bSameWorldFace = m_bLastReflectorWorld && face.m_entity.m_nIndex1 == m_nLastReflectorRoom &&
-                              face.m_entity.m_nIndex2 == m_nLastReflectorPart &&
+                              face.m_entity.m_nIndex2 == m_nLastReflectorPart && face.m_poNode == m_poLastReflectorNode &&
                               face.m_nTriangleIndex == m_nLastReflectorTriangle;
   if (actor != nullptr ? actor == m_hLastReflector.ptr() : bSameWorldFace) return eHit_EndCheck;
   // A hit is on an actor: a surface of the world turns the shot without its striking.
@@ -433,6 +433,7 @@ CShotBase::EHitOutcome CShotBase::eReflectiveRule(const SCollisionResult& result
   m_bLastReflectorWorld = actor == nullptr;
   m_nLastReflectorRoom = face.m_entity.m_nIndex1;
   m_nLastReflectorPart = face.m_entity.m_nIndex2;
+  m_poLastReflectorNode = face.m_poNode;
   m_nLastReflectorTriangle = face.m_nTriangleIndex;
   CVector direction = perturbVector(reflect(m_vecVelocity, result.m_vecNormal), kShotReflectSpread * kShotFlightDegToRad);
   vBounce(direction, frame.fSpeedBeforeClamp, frame);

@@ -205,7 +205,7 @@ class CWeaponBase : public CActor, public CSM_Owner {
   bool bHandleMeleeDamagedActor(const CCollisionInfo& ci, SDamageInfo* pDamage);
   // What the victim of a blow bHandleMeleeDamagedActor let through took: the weapon's hit
   // where it changed a thing that is no fighter.
-  void vMeleeBlowTaken(const CCollisionInfo& ci, const SDamageInfo& dealt);
+  void vMeleeBlowTaken(CActor* victim, const SDamageInfo& dealt);
   const SDamageInfo& oGetWindowDamage() const { return m_oDamageInfo; }
   const CCollisionInfo& oGetWindowQuery() const { return m_oCollisionInfo; }
   int nGetAttackOnceId() const { return m_nAttackOnceId; }

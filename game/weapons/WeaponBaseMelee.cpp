@@ -18,8 +18,8 @@ bool weaponMeleeDamageCallback(const CCollisionInfo& ci, SDamageInfo* pDamage, v
   return static_cast<CWeaponBase*>(user)->bHandleMeleeDamagedActor(ci, pDamage);
 }
 
-void weaponMeleeDamageTaken(const CCollisionInfo& ci, const SDamageInfo& dealt, void* user) {
-  if (user != nullptr) static_cast<CWeaponBase*>(user)->vMeleeBlowTaken(ci, dealt);
+void weaponMeleeDamageTaken(CActor* victim, const SDamageInfo& dealt, void* user) {
+  if (user != nullptr) static_cast<CWeaponBase*>(user)->vMeleeBlowTaken(victim, dealt);
 }
 
 }  // namespace
@@ -190,13 +190,11 @@ bool CWeaponBase::bHandleMeleeDamagedActor(const CCollisionInfo& ci, SDamageInfo
   return true;
 }
 
-void CWeaponBase::vMeleeBlowTaken(const CCollisionInfo& ci, const SDamageInfo& dealt) {
-  const int last = ci.getResultCount() > 1 ? ci.getResultCount() - 1 : 0;
-  CActor* victim = ci.m_pResults[last].m_context.m_entity.m_poActor;
+void CWeaponBase::vMeleeBlowTaken(CActor* victim, const SDamageInfo& dealt) {
   // A thing struck (a crate, a pane, a switch) counts once a window when it took the hit (its
   // health, its state or a break changed), not when the blow only touched it; a fighter's
   // blow counts where he takes it (notifyYouHurtMe) or his guard turns it.
-  if (!m_bBlowRepeat && dealt.damageTaken && victim != nullptr && !victim->isOfType("CBCCharacter"))
+  if (!m_bBlowRepeat && dealt.damageTaken && !victim->isOfType("CBCCharacter"))
     vNoteStrike(this, nullptr, m_hActor_Owner.ptr());
 }
 

@@ -98,10 +98,7 @@ int damageCallbackCalls = 0;
 // What each actor took, as the after-hit callback saw it.
 std::map<CActor*, bool> damageTakenSeen;
 
-void damageNoteTaken(const CCollisionInfo& hit, const SDamageInfo& dealt, void*) {
-  const int last = hit.getResultCount() > 1 ? hit.getResultCount() - 1 : 0;
-  damageTakenSeen[hit.m_pResults[last].m_context.m_entity.m_poActor] = dealt.damageTaken;
-}
+void damageNoteTaken(CActor* victim, const SDamageInfo& dealt, void*) { damageTakenSeen[victim] = dealt.damageTaken; }
 
 bool damageDoubleAllButTheFirst(const CCollisionInfo& hit, SDamageInfo* damage, void* user) {
   ++damageCallbackCalls;

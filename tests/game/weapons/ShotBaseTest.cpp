@@ -11,6 +11,7 @@
 #include "render/ParticleFx.h"
 #include "tests/game/weapons/WeaponFixture.h"
 #include "tools/EffectWriter.h"
+#include "world/BoundingVolumeTree.h"
 
 #include <cmath>
 
@@ -28,6 +29,7 @@ class CShotTestTarget : public TBase {
     if (m_bWall) {
       info.getResult()->m_context.m_entity.m_poActor = nullptr;
       info.getResult()->m_context.m_entity.m_nIndex1 = m_nRoom;
+      info.getResult()->m_context.m_poNode = m_poBranch;
     }
     return true;
   }
@@ -42,6 +44,8 @@ class CShotTestTarget : public TBase {
   int m_nGround = 0;
   bool m_bWall = false;
   int m_nRoom = -1;  // a wall's room, which tells its faces from another room's
+  // The branch of its room's tree a wall's face is in, which numbers its triangles anew.
+  CBoundingVolumeNode* m_poBranch = nullptr;
   const char* m_szOverride = nullptr;
   std::vector<int32_t> m_vecAttackIds;
   std::vector<CActor*> m_vecWhoFired;
@@ -203,16 +207,34 @@ const SHitRow kHitRows[] = {
 
 // Two reflective faces of the world across the lane: each turns the shot back at the other,
 // until its reflections are used up; the face it left does not turn it again at once.
-TEST_F(ShotFixture, FacingReflectiveWallsTurnTheShotInTurn) {
-  for (int room = 0; room < 2; ++room) {
-    CShotTestVictim* wall = place(new CShotTestVictim, CVector(10, 0, room == 0 ? 3.0f : -3.0f));
+// Two walls' faces differ by their room, or within one room by the branch of its tree that
+// holds them (their triangle numbers, counted within each branch, alike).
+struct SFacingWalls {
+  const char* szWhat;
+  int anRoom[2];
+  bool bBranches;
+};
+
+class FacingReflectiveWalls : public ShotFixture, public ::testing::WithParamInterface<SFacingWalls> {};
+
+INSTANTIATE_TEST_SUITE_P(Faces, FacingReflectiveWalls,
+                         ::testing::Values(SFacingWalls{"rooms", {0, 1}, false},
+                                           SFacingWalls{"branches", {0, 0}, true}),
+                         [](const ::testing::TestParamInfo<SFacingWalls>& info) { return info.param.szWhat; });
+
+TEST_P(FacingReflectiveWalls, TurnTheShotInTurn) {
+  // Two branches of one room's tree, compared and never followed.
+  static CBoundingVolumeNode s_aoBranches[2];
+  for (int i = 0; i < 2; ++i) {
+    CShotTestVictim* wall = place(new CShotTestVictim, CVector(10, 0, i == 0 ? 3.0f : -3.0f));
     // Wide across the lane: a bounce spreads the shot by up to a degree.
     wall->removeFromBsp();
     wall->setBoundingBox(CBoundingBox3D(CVector(-3, -3, -0.25f), CVector(3, 3, 0.25f)));
     wall->insertIntoBsp();
     wall->m_nGround = CShotBase::kGroundReflective;
     wall->m_bWall = true;
-    wall->m_nRoom = room;
+    wall->m_nRoom = GetParam().anRoom[i];
+    if (GetParam().bBranches) wall->m_poBranch = &s_aoBranches[i];
   }
   SShotInfo info = lane();
   info.nMaxReflections = 3;
