@@ -161,7 +161,8 @@ TEST(OSHostOptionsDeathTest, EveryValueGivenIsCheckedNotOnlyTheOneInUse) {
 // --help lists every option with its value's form and what it does, a line each, then the
 // program's notes, and ends the run with status 0 however the other arguments stand.
 TEST(OSHostOptionsDeathTest, HelpListsEveryOptionALineEachAndEndsTheRunWell) {
-  const std::string listing = testing::TempDir() + "os-host-help.txt";
+  // The process's own name: another build's copy of the program may run this test at once.
+  const std::string listing = testing::TempDir() + "os-host-help-" + std::to_string(getpid()) + ".txt";
   char program[] = "/some/where/game", bad[] = "--no-such=1", help[] = "--help";
   char* args[] = {program, bad, help};
   EXPECT_EXIT(
