@@ -32,7 +32,6 @@ float CWater::lodLevel[CWater::kLevels] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
 
 namespace {
 
-const char* const kWaterSetDirectory = "sets";
 const int kWaterSkirtSpan = 10;  // skirt rows and columns run from -10 to 10
 
 int waterIndexBufferEntries(int level) { return (12 * (1 << level) * (1 << level) + 100) / 2; }
@@ -81,13 +80,13 @@ bool CWater::loadBinary(const char* setName, String& error) {
   char fileName[256];
   std::snprintf(fileName, sizeof fileName, "%s.wdf", setName);
   CInStreamFile file;
-  if (!file.open(kWaterSetDirectory, fileName, eFileModeBinary)) {
+  if (!file.open(CPortalSet::kSetFolder, fileName, eFileModeBinary)) {
     error.printf("Can't open %s.", fileName);
     return false;
   }
   const bool bLoaded = loadBinary(file, error);
   file.close();
-  if (!bLoaded) appendRefusedFileName(error, kWaterSetDirectory, fileName);
+  if (!bLoaded) appendRefusedFileName(error, CPortalSet::kSetFolder, fileName);
   return bLoaded;
 }
 
