@@ -43,8 +43,10 @@ TEST(OSHostWorkerDeathTest, AForkWaitsForABusyWorkerAndTheChildHasNone) {
     worker.bBusy = true;
     worker.bStarted = true;
   }
+  // Detached: the child inherits no thread left to join, which the thread sanitizer would
+  // report as leaked as the child ends.
   pthread_t finisher;
-  ASSERT_TRUE(OSHostStartThread(&finisher, finishTheWork, nullptr, false));
+  ASSERT_TRUE(OSHostStartThread(&finisher, finishTheWork, nullptr, true));
   EXPECT_EXIT(
       {
         if (worker.bBusy) _exit(1);     // forked in the middle of the work
@@ -55,7 +57,6 @@ TEST(OSHostWorkerDeathTest, AForkWaitsForABusyWorkerAndTheChildHasNone) {
         _exit(0);
       },
       ::testing::ExitedWithCode(0), "");
-  pthread_join(finisher, nullptr);
   EXPECT_TRUE(worker.bStarted) << "the parent keeps its worker";
 }
 
