@@ -126,12 +126,13 @@ void refuseTooManyActors(const char* actor, const char* room, String& error) {
   error.printf("Too many actors: actor %s finds no free %s", actor, room);
 }
 
-// Where in the file reading stopped, after the reason: the item the reader stood at.
+// Where in the file reading stopped, after the reason: the item the reader stood at. The
+// reason is cut to 3000 characters, so that the refusal still fits the formatting buffer of
+// whatever reports it.
 void nameLevelFilePlace(CReader& reader, const char* fileName, String& error) {
   error.printf("%.3000s", static_cast<const char*>(error));
   appendFilePlace(error, fileName ? fileName : "the level text", reader.getItemLine());
 }
-
 
 }  // namespace
 

@@ -18,9 +18,9 @@ const int kLineFeed = '\n';
 }  // namespace
 
 void appendRefusedFileName(String& error, const char* directory, const char* name) {
-  DynamicString reason;
-  reason = error;
-  error.printf("%s (in %s\\%s)", static_cast<const char*>(reason), directory, name);
+  DynamicString place;
+  place.printf(" (in %s\\%s)", directory, name);
+  error += place;
 }
 
 void appendFilePlace(String& text, const char* file, int line) {

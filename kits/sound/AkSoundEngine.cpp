@@ -8,6 +8,7 @@
 #include "kits/sound/SoundKitHost.h"
 
 #include "sdk/os/OSHost.h"
+#include "sdk/os/OSHostThread.h"
 #include "sdk/os/OSInterrupt.h"
 
 #include <condition_variable>

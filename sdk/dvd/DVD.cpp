@@ -3,13 +3,12 @@
 
 #include "sdk/os/OS.h"
 #include "sdk/os/OSHost.h"
+#include "sdk/os/OSHostThread.h"
 #include "sdk/os/OSInterrupt.h"
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -350,17 +349,11 @@ void* workerEntry(void*) {
 void startWorkerLocked() {
   if (s_workerStarted) return;
   s_workerStarted = true;
-  pthread_t worker;
-  if (!OSHostStartThread(&worker, workerEntry, nullptr, true)) {
-    std::fprintf(stderr, "DVD: the host would not start the drive's thread\n");
-    std::abort();
-  }
+  OSHostStartWorker(workerEntry, "DVD: the drive");
 }
 
 const SOSHostWorker s_driveWorker = {&s_lock, &s_changed, &s_workerServing, &s_workerStarted};
-struct SDriveForkGuard {
-  SDriveForkGuard() { OSHostGuardWorkerAcrossForks(&s_driveWorker); }
-} s_driveForkGuard;
+const bool s_bDriveGuarded = OSHostGuardWorkerAcrossForks(&s_driveWorker);
 
 // The manual clock's drive ------------------------------------------------------------------
 

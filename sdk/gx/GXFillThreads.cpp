@@ -1,6 +1,6 @@
 #include "sdk/gx/GXFillThreads.h"
 
-#include "sdk/os/OSHost.h"
+#include "sdk/os/OSHostThread.h"
 
 #include <atomic>
 #include <cstdint>

@@ -14,6 +14,7 @@
 #include "sdk/gx/GXScratch.h"
 #include "sdk/os/OS.h"
 #include "sdk/os/OSHost.h"
+#include "sdk/os/OSHostThread.h"
 
 #include <png.h>
 #include <zlib.h>

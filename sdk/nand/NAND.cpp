@@ -3,6 +3,7 @@
 
 #include "sdk/os/OS.h"
 #include "sdk/os/OSHost.h"
+#include "sdk/os/OSHostThread.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -275,9 +276,7 @@ void* nandWorkerEntry(void*) {
 }
 
 const SOSHostWorker s_flashWorker = {&s_nandLock, &s_nandChanged, &s_bReading, &s_bWorkerStarted};
-struct SFlashForkGuard {
-  SFlashForkGuard() { OSHostGuardWorkerAcrossForks(&s_flashWorker); }
-} s_flashForkGuard;
+const bool s_bFlashGuarded = OSHostGuardWorkerAcrossForks(&s_flashWorker);
 
 }  // namespace
 
@@ -558,11 +557,7 @@ int32_t NANDReadAsync(NANDFileInfo* info, void* buffer, uint32_t length, NANDCal
   block->callback = callback;
   s_reads.push_back(block);
   if (!s_bWorkerStarted) {
-    pthread_t worker;
-    if (!OSHostStartThread(&worker, nandWorkerEntry, nullptr, true)) {
-      std::fprintf(stderr, "NAND: the host would not start the reading thread\n");
-      std::abort();
-    }
+    OSHostStartWorker(nandWorkerEntry, "NAND: the reader");
     s_bWorkerStarted = true;
   }
   s_nandChanged.notify_all();

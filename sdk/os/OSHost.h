@@ -5,10 +5,7 @@
 
 #include "sdk/os/OS.h"
 
-#include <condition_variable>
 #include <functional>
-#include <mutex>
-#include <pthread.h>
 #include <string>
 
 // Host options, given on the command line as --name=value, or in the environment as
@@ -109,26 +106,6 @@ int OSHostRunStatus();
 enum EOSHostExit { kOSHostExitFatal, kOSHostExitRestart, kOSHostExitShutdown, kOSHostExitMenu, kOSHostExitOption };
 typedef void (*OSHostExitHook)(EOSHostExit kind, const char* text);
 void OSHostSetExitHook(OSHostExitHook hook);
-
-// Starts a host thread of the stand-ins' own (detached when asked) and returns once it runs
-// its entry. A new thread's first steps take the sanitizers' allocator locks: a fork made
-// meanwhile (a death test's child) would inherit them held by a thread it does not have,
-// and hang at its first allocation. False when the host will not start it.
-bool OSHostStartThread(pthread_t* thread, void* (*entry)(void*), void* argument, bool detached);
-
-// A stand-in's worker thread, started on demand, that waits on a condition under a lock and
-// works without the lock while *busy is set, telling the condition when it clears it. A
-// fork (a death test's child) waits for it to be out of its work, which allocates as it
-// goes. The child has no worker (*started is cleared: the next request starts one), and the
-// parent's worker waiting on the condition would be a waiter the child's copy counts for
-// good: the child makes the condition anew. Up to four; the records live for the process.
-struct SOSHostWorker {
-  std::mutex* poLock;
-  std::condition_variable* poChanged;  // never destroyed: made anew in place in a child
-  const bool* pbBusy;
-  bool* pbStarted;
-};
-void OSHostGuardWorkerAcrossForks(const SOSHostWorker* worker);
 
 // Arena sizes in bytes (the console's by default; GAME_MEM1_MIB and GAME_MEM2_MIB in the
 // environment enlarge them, since the arenas exist before main reads the command line).

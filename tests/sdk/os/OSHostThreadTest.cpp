@@ -1,6 +1,6 @@
 // A death test's child is a fork of the test program: a host worker guarded across forks is
 // out of its work when the fork is made, and the child starts from a worker it does not have.
-#include "sdk/os/OSHost.h"
+#include "sdk/os/OSHostThread.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ struct SFakeWorker {
 // Guarded once for the program, however often the tests run.
 SFakeWorker& fakeWorker() {
   static SFakeWorker s_worker;
-  static const bool s_bGuarded = (OSHostGuardWorkerAcrossForks(&s_worker.oRecord), true);
+  static const bool s_bGuarded = OSHostGuardWorkerAcrossForks(&s_worker.oRecord);
   (void)s_bGuarded;
   return s_worker;
 }
