@@ -423,6 +423,9 @@ CSaveGame_Wii::CSaveGame_Wii() : m_nNANDError(0), m_pDialog(nullptr), m_nDialogR
 CSaveGame_Wii::~CSaveGame_Wii() {}
 
 void CSaveGame_Wii::init() {
+  // A new game's dialog system hands out its boxes anew: one kept from before is not ours.
+  m_pDialog = nullptr;
+  m_nDialogResult = 0;
   vSetUpMachine();
   if (m_pStateMachine != nullptr) m_pStateMachine->s(S_START);
 }

@@ -271,6 +271,27 @@ TEST_F(CSaveGameTest, AnUnreadableFileOffersToDeleteIt) {
   EXPECT_EQ(stored, writeGameSaveFile({})) << "a fresh file";
 }
 
+// A game that ended handed its boxes back to the dialog system: the next game's save system
+// shows its storage message in a box of its own, not in the one it held before.
+TEST_F(CSaveGameTest, ANewGamesStorageMessageTakesABoxOfItsOwn) {
+  SGameSaveSlot used;
+  used.bInUse = true;
+  Bytes image = writeGameSaveFile({used});
+  image[32860 + 757] ^= 0xFF;  // slot 0 damaged
+  putFile(image);
+  m_poSave->kill();
+  for (int game = 0; game < 2; ++game) {
+    SCOPED_TRACE(game);
+    m_poSave->init();
+    ASSERT_EQ(state(), S_IDLE_SAVE_ENABLED);
+    ASSERT_NE(m_poSave->m_pDialog, nullptr);
+    EXPECT_TRUE(m_poSave->m_pDialog->m_bInUse) << "the dialog system shows it";
+    EXPECT_STREQ(m_poSave->m_pDialog->m_szBody, "This file cannot be used because the data is corrupted.");
+    m_poSave->kill();
+    gDialogSystem.kill();
+  }
+}
+
 TEST_F(CSaveGameTest, CheckpointRoundTripsThroughTheFile) {
   startWithSlotAtLevel(0);
   CSavedTestActor* actor = addActor("crate", 1234);
